@@ -1,0 +1,39 @@
+# Compiler and linker settings shared by the libraries, tests and benchmarks.
+
+# Every formula must round each intermediate to a double in the order the code writes it,
+# whatever flags or CPU a user builds with: no fused multiply-add, no reassociation.
+# Target options come after CMAKE_CXX_FLAGS on the command line, so these win over a user's.
+add_library(kestrel_exact_fp INTERFACE)
+target_compile_options(kestrel_exact_fp INTERFACE -ffp-contract=off -fno-fast-math)
+if(KESTREL_SANITIZE)
+  target_compile_options(kestrel_exact_fp INTERFACE
+    -fsanitize=address,undefined -fno-sanitize-recover=all -fno-omit-frame-pointer)
+  target_link_options(kestrel_exact_fp INTERFACE -fsanitize=address,undefined)
+endif()
+
+add_library(kestrel_warnings INTERFACE)
+target_compile_options(kestrel_warnings INTERFACE
+  -Wall -Wextra -Wpedantic -Wshadow -Wconversion -Wsign-conversion -Wdouble-promotion
+  -Wold-style-cast -Wnon-virtual-dtor)
+if(KESTREL_WARNINGS_AS_ERRORS)
+  target_compile_options(kestrel_warnings INTERFACE -Werror)
+endif()
+
+set(KESTREL_LIBRARIES)
+
+# kestrel_jni_library(<family> <name> <Java class>)
+# One JNI library from <family>/<name>/<name>.cpp, compiled against the header that javac
+# generates for Kestrel.SequentialDataProcessing.<Java class>.
+function(kestrel_jni_library family name class)
+  add_library(${name} SHARED ${family}/${name}/${name}.cpp)
+  target_include_directories(${name} PRIVATE ${PROJECT_SOURCE_DIR})
+  target_link_libraries(${name} PRIVATE kestrel_exact_fp kestrel_warnings JNI::JNI kestrel-jni-headers)
+  target_compile_options(${name} PRIVATE -fno-exceptions -fno-rtti)
+  # Link only what is used (the C library alone) and leave no symbol unresolved.
+  target_link_options(${name} PRIVATE LINKER:--as-needed)
+  if(NOT KESTREL_SANITIZE)
+    target_link_options(${name} PRIVATE LINKER:--no-undefined)
+  endif()
+  set_target_properties(${name} PROPERTIES KESTREL_JAVA_CLASS ${class})
+  set(KESTREL_LIBRARIES ${KESTREL_LIBRARIES} ${name} PARENT_SCOPE)
+endfunction()

@@ -1,0 +1,59 @@
+# Checks one JNI library against the javac header of its Java class:
+#  - the dynamic symbols it defines are exactly the natives the header declares;
+#  - it needs no shared library but the C library (in particular not the JVM);
+#  - it has no static constructors: .init_array holds only the toolchain's frame_dummy entry.
+# Usage: cmake -DLIBRARY=... -DHEADER=... -DNM=... -DREADELF=... -P check_library.cmake
+
+function(fail)
+  string(JOIN "" text ${ARGN})
+  message(FATAL_ERROR "${LIBRARY}: ${text}")
+endfunction()
+
+file(STRINGS "${HEADER}" declarations REGEX "JNICALL Java_")
+set(declared)
+foreach(line IN LISTS declarations)
+  string(REGEX MATCH "Java_[A-Za-z0-9_]+" name "${line}")
+  list(APPEND declared ${name})
+endforeach()
+list(SORT declared)
+if(NOT declared)
+  fail("no natives declared in ${HEADER}")
+endif()
+
+execute_process(COMMAND ${NM} -D --defined-only --format=posix "${LIBRARY}"
+  OUTPUT_VARIABLE nm_output COMMAND_ERROR_IS_FATAL ANY)
+string(REPLACE "\n" ";" nm_lines "${nm_output}")
+set(exported)
+foreach(line IN LISTS nm_lines)
+  if(line MATCHES "^([^ ]+) ")
+    list(APPEND exported ${CMAKE_MATCH_1})
+  endif()
+endforeach()
+list(SORT exported)
+if(NOT exported STREQUAL declared)
+  fail("exports differ from the Java natives\n  exported: ${exported}\n  declared: ${declared}")
+endif()
+
+execute_process(COMMAND ${READELF} -d -W "${LIBRARY}"
+  OUTPUT_VARIABLE dynamic COMMAND_ERROR_IS_FATAL ANY)
+string(REGEX MATCHALL "Shared library: \\[[^]]+\\]" needed "${dynamic}")
+foreach(entry IN LISTS needed)
+  if(NOT entry MATCHES "\\[libc\\.so\\.[0-9]+\\]")
+    fail("needs more than the C library: ${needed}")
+  endif()
+endforeach()
+
+execute_process(COMMAND ${NM} "${LIBRARY}" OUTPUT_VARIABLE symbols COMMAND_ERROR_IS_FATAL ANY)
+if(symbols MATCHES "_GLOBAL__sub_I|JNI_OnLoad")
+  fail("runs code at load time")
+endif()
+execute_process(COMMAND ${READELF} -S -W "${LIBRARY}" OUTPUT_VARIABLE sections COMMAND_ERROR_IS_FATAL ANY)
+if(sections MATCHES "\\.ctors")
+  fail("has a .ctors section")
+endif()
+if(sections MATCHES "\\.init_array +INIT_ARRAY +[0-9a-f]+ +[0-9a-f]+ +([0-9a-f]+)")
+  if(NOT CMAKE_MATCH_1 MATCHES "^0*8$")
+    fail(".init_array holds more than frame_dummy (size 0x${CMAKE_MATCH_1})")
+  endif()
+endif()
+message(STATUS "${LIBRARY}: ${declared}")
