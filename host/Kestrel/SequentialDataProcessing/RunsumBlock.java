@@ -1,0 +1,30 @@
+package Kestrel.SequentialDataProcessing;
+
+/** Running-sum integrator (library runsum): output = gain * sum of the earlier inputs. */
+public class RunsumBlock {
+    static {
+        System.loadLibrary("runsum");
+    }
+
+    /** The gain that {@code init(true)} loads into the model. */
+    public double initGain = 1.77;
+
+    public native void init(boolean firstTime);
+
+    public native void step();
+
+    public native void term();
+
+    public native void setInputSignal(double inputSignal);
+
+    public native double getInputSignal();
+
+    public native double getOutputSignal();
+
+    public native void setGain(double gain);
+
+    public native double getGain();
+
+    /** The model's error text, or null when there is none. */
+    public native String ErrorStatus();
+}

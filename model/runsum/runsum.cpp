@@ -1,0 +1,51 @@
+// Running-sum integrator: the output is the sum before this step's input, times the gain.
+//   y[k]   = g x[k]
+//   x[k+1] = x[k] + 1.0 u[k],   x = 0.0 after every init and at load
+
+#include "Kestrel_SequentialDataProcessing_RunsumBlock.h"
+#include "model/bridge.hpp"
+
+namespace {
+
+constexpr double initialState = 0.0;
+constexpr double incrementFactor = 1.0;
+
+struct WorkArea {
+    double integratorState;
+};
+
+constinit double inputSignal = 0.0;
+constinit double outputSignal = 0.0;
+constinit double gain = 1.77;  // until setGain or a first-time init replaces it
+constinit const char* errorStatus = nullptr;
+constinit WorkArea work{};
+
+void modelInitialize(jboolean firstTime)
+{
+    if (firstTime) {
+        errorStatus = nullptr;
+        work = {};
+        inputSignal = 0.0;
+    }
+    work.integratorState = initialState;
+}
+
+void modelStep()
+{
+    outputSignal = work.integratorState * gain;
+    work.integratorState = (incrementFactor * inputSignal) + work.integratorState;
+}
+
+void modelTerminate() {}
+
+constexpr model::FullModel runsum{
+    .inputSignal = &inputSignal,
+    .outputSignal = &outputSignal,
+    .gain = &gain,
+    .errorStatus = &errorStatus,
+    .routines = {modelInitialize, modelStep, modelTerminate},
+};
+
+}  // namespace
+
+KESTREL_FULL_MODEL_EXPORTS(RunsumBlock, runsum)
