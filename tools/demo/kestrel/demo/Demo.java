@@ -1,0 +1,140 @@
+package kestrel.demo;
+
+import Kestrel.SequentialDataProcessing.DadudUcbFirstTest;
+import Kestrel.SequentialDataProcessing.DadudUcbIntegratorTest;
+import Kestrel.SequentialDataProcessing.DadudUcbPidBlock;
+import Kestrel.SequentialDataProcessing.DadudUcbRampTest;
+import Kestrel.SequentialDataProcessing.RecurBlock;
+import Kestrel.SequentialDataProcessing.RunsumBlock;
+import Kestrel.SequentialDataProcessing.ScalerBlock;
+
+import java.util.Arrays;
+import java.util.stream.Collectors;
+
+/**
+ * Drives every block through its worked example in this JVM, one sample at a time, and prints
+ * a table per block. The user-code blocks get their states fed back by the caller, as a
+ * framework would; the model blocks keep their state inside the library.
+ */
+public final class Demo {
+    /** The native ucbHook of one block, whatever its class. */
+    interface Hook {
+        void call(int[] intInfo, double[] realInfo, double[] inputs, double[] states,
+                double[] nextStates, double[] outputs, double[] realParams, int[] intParams);
+    }
+
+    /** A caller of one user-code block that owns its states and prints one row per call. */
+    static final class UcbDriver {
+        private final Hook hook;
+        private final double samplePeriod;
+        private final double[] states;
+        private final double[] nextStates;
+        private final double[] outputs = new double[1];
+
+        UcbDriver(String title, Hook hook, int stateCount, double samplePeriod) {
+            this.hook = hook;
+            this.samplePeriod = samplePeriod;
+            this.states = new double[stateCount];
+            this.nextStates = new double[stateCount];
+            System.out.printf("%n%s, sample period %s%n", title, samplePeriod);
+            System.out.printf("%-6s %-5s %-12s %-14s %-14s %-14s %-14s %s%n", "call", "init",
+                    "time", "inputs", "states in", "outputs", "next states", "states after");
+        }
+
+        void call(int call, boolean init, double time, double... inputs) {
+            int[] intInfo = {0, init ? 1 : 0, 0, 0};
+            String statesIn = init ? "(ignored)" : list(states);
+            hook.call(intInfo, new double[] {time, samplePeriod}, inputs, states, nextStates,
+                    outputs, new double[0], new int[0]);
+            System.out.printf("%-6d %-5s %-12s %-14s %-14s %-14s %-14s %s%n", call, init ? "yes" : "",
+                    time, list(inputs), statesIn, list(outputs), list(nextStates), list(states));
+            if (intInfo[0] != 0) {
+                throw new IllegalStateException("error code " + intInfo[0]);
+            }
+            System.arraycopy(nextStates, 0, states, 0, states.length);
+        }
+    }
+
+    static String list(double[] values) {
+        return values.length == 0 ? "-"
+                : Arrays.stream(values).mapToObj(Double::toString).collect(Collectors.joining(", "));
+    }
+
+    static void modelHeader(String title) {
+        System.out.printf("%n%s%n%-6s %-8s %-12s %-12s %s%n", title, "step", "call", "input",
+                "output", "gain");
+    }
+
+    static void modelRow(int step, String call, double input, double output, String gain) {
+        System.out.printf("%-6d %-8s %-12s %-12s %s%n", step, call, input, output, gain);
+    }
+
+    public static void main(String[] args) {
+        DadudUcbPidBlock pid = new DadudUcbPidBlock();
+        UcbDriver pidRun = new UcbDriver("threeterm (DadudUcbPidBlock): PID controller", pid::ucbHook, 2, 0.1);
+        pidRun.call(0, true, 0.0, 1.0);
+        pidRun.call(1, false, 0.1, 1.0);
+        pidRun.call(2, false, 0.2, 1.0);
+        pidRun.call(3, false, 0.3, 2.0);
+        System.out.printf("Kp %s, Ki %s, Kd %s%n", pid.getKp(), pid.getKi(), pid.getKd());
+
+        DadudUcbIntegratorTest integrator = new DadudUcbIntegratorTest();
+        UcbDriver integratorRun = new UcbDriver("halfstep (DadudUcbIntegratorTest): half-step integrator",
+                integrator::ucbHook, 1, 0.5);
+        for (int k = 0; k < 4; k++) {
+            integratorRun.call(k, k == 0, 0.5 * k, k + 1.0);
+        }
+        System.out.printf("gain %s, initial value %s%n", integrator.getIntegratorGain(),
+                integrator.getIntegratorInit());
+
+        DadudUcbRampTest ramp = new DadudUcbRampTest();
+        UcbDriver rampRun = new UcbDriver("slopeacc (DadudUcbRampTest): ramp from t = 20, integrated",
+                ramp::ucbHook, 1, 0.5);
+        for (int k = 0; k < 6; k++) {
+            rampRun.call(k, k == 0, 19.0 + 0.5 * k);
+        }
+        System.out.printf("gain %s, initial value %s, slope %s%n", ramp.getIntegratorGain(),
+                ramp.getIntegratorInit(), ramp.getSlope());
+
+        DadudUcbFirstTest first = new DadudUcbFirstTest();
+        UcbDriver firstRun = new UcbDriver("lagdiff (DadudUcbFirstTest): previous u0 minus u1",
+                first::ucbHook, 1, 1.0);
+        firstRun.call(0, true, 0.0, 5.0, 2.0);
+        firstRun.call(1, false, 1.0, 7.0, 1.0);
+        firstRun.call(2, false, 2.0, 7.0, 7.0);
+
+        ScalerBlock scaler = new ScalerBlock();
+        modelHeader("scaler (ScalerBlock): output = gain * input, from the load-time gain");
+        double[] scalerInputs = {2.5, -4.0};
+        for (int k = 0; k < scalerInputs.length; k++) {
+            scaler.setInputSignal(scalerInputs[k]);
+            scaler.step();
+            modelRow(k, "step", scaler.getInputSignal(), scaler.getOutputSignal(),
+                    Double.toString(scaler.getGain()));
+        }
+
+        RunsumBlock runsum = new RunsumBlock();
+        modelHeader("runsum (RunsumBlock): output = gain * sum of the earlier inputs");
+        runsum.init(true);
+        modelRow(0, "init", runsum.getInputSignal(), runsum.getOutputSignal(), Double.toString(runsum.getGain()));
+        double[] runsumInputs = {2.0, 2.0, -2.0, 0.5};
+        for (int k = 0; k < runsumInputs.length; k++) {
+            runsum.setInputSignal(runsumInputs[k]);
+            runsum.step();
+            modelRow(k + 1, "step", runsum.getInputSignal(), runsum.getOutputSignal(),
+                    Double.toString(runsum.getGain()));
+        }
+        runsum.term();
+
+        RecurBlock recur = new RecurBlock();
+        modelHeader("recur (RecurBlock): output = input - previous output");
+        recur.init(true);
+        double[] recurInputs = {1.0, 1.0, 1.0, 3.0, 0.5};
+        for (int k = 0; k < recurInputs.length; k++) {
+            recur.setInputSignal(recurInputs[k]);
+            recur.step();
+            modelRow(k + 1, "step", recurInputs[k], recur.getOutputSignal(), "-");
+        }
+        recur.term();
+    }
+}
