@@ -4,7 +4,7 @@
 # whatever flags or CPU a user builds with: no fused multiply-add, no reassociation.
 # Target options come after CMAKE_CXX_FLAGS on the command line, so these win over a user's.
 add_library(kestrel_exact_fp INTERFACE)
-target_compile_options(kestrel_exact_fp INTERFACE -ffp-contract=off -fno-fast-math)
+target_compile_options(kestrel_exact_fp INTERFACE -fno-fast-math -ffp-contract=off)
 if(KESTREL_SANITIZE)
   target_compile_options(kestrel_exact_fp INTERFACE
     -fsanitize=address,undefined -fno-sanitize-recover=all -fno-omit-frame-pointer)
