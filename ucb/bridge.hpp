@@ -125,3 +125,15 @@ void ucbHook(JNIEnv* env, jobject self, jintArray intInfo, jdoubleArray realInfo
 }
 
 }  // namespace ucb
+
+// The exported ucbHook of the Java class Kestrel.SequentialDataProcessing.<ClassName>,
+// running the block whose BlockProfile is `block`.
+#define KESTREL_UCB_HOOK(ClassName, block)                                                          \
+    extern "C" JNIEXPORT void JNICALL Java_Kestrel_SequentialDataProcessing_##ClassName##_ucbHook(  \
+        JNIEnv* env, jobject self, jintArray intInfo, jdoubleArray realInfo, jdoubleArray inputs,   \
+        jdoubleArray states, jdoubleArray nextStates, jdoubleArray outputs,                         \
+        jdoubleArray realParams, jintArray intParams)                                               \
+    {                                                                                               \
+        ::ucb::ucbHook<block>(env, self, intInfo, realInfo, inputs, states, nextStates, outputs,    \
+                              realParams, intParams);                                               \
+    }
