@@ -1,0 +1,29 @@
+package Kestrel.SequentialDataProcessing;
+
+/**
+ * Stand-in for the gain model host class without the field initGain: same name, same natives,
+ * same library.
+ */
+public class ScalerBlock {
+    static {
+        System.loadLibrary("scaler");
+    }
+
+    public native void init(boolean firstTime);
+
+    public native void step();
+
+    public native void term();
+
+    public native void setInputSignal(double inputSignal);
+
+    public native double getInputSignal();
+
+    public native double getOutputSignal();
+
+    public native void setGain(double gain);
+
+    public native double getGain();
+
+    public native String ErrorStatus();
+}

@@ -1,0 +1,148 @@
+package kestrel.jvmtests;
+
+/**
+ * The seven blocks' formulas written again in Java, operation by operation in the order and
+ * grouping of each block's equations. Java rounds every double operation to binary64 and never
+ * fuses a multiply and an add, so these are the golden values; the libraries must match them bit
+ * for bit however they were compiled.
+ */
+final class Reference {
+    private Reference() {
+    }
+
+    /**
+     * One user-code-block call: the output, the next states, and the states the computation
+     * worked from (after the init adjustment on an init-mode call).
+     */
+    record Step(double output, double[] nextStates, double[] states) {
+    }
+
+    /** threeterm's filter time constant: no accessor reaches it and every init call zeroes it. */
+    static final double TF = 0.0;
+
+    static Step threeTerm(double u, double T, double[] states, boolean initMode, double Kp,
+            double Ki, double Kd) {
+        double x0 = states[0];
+        double x1 = states[1];
+        if (initMode) {
+            x0 = 0.0;
+            x1 = 0.0;
+            x1 = x1 - (T * u);
+            x0 = ((((-(TF + T)) / Kd) * x0) + u) / T;
+        }
+        double y = Kp * u;
+        final double w = (T * u) + x1;
+        y = (Ki * w) + y;
+        y = (((u - (T * x0)) * Kd) / (TF + T)) + y;
+        final double nextX1 = (T * u) + x1;
+        final double nextX0 = ((TF * x0) + u) / (TF + T);
+        return new Step(y, new double[] {nextX0, nextX1}, new double[] {x0, x1});
+    }
+
+    static Step halfStep(double u, double T, double state, boolean initMode, double g, double x0) {
+        double c = state;
+        if (initMode) {
+            c = x0;
+            c = c - ((0.5 * T) * u);
+        }
+        final double y = g * (((0.5 * T) * u) + c);
+        final double next = (T * u) + c;
+        return new Step(y, new double[] {next}, new double[] {c});
+    }
+
+    static Step slopeAcc(double t, double T, double state, boolean initMode, double ts, double s,
+            double g, double x0) {
+        double c = state;
+        if (initMode) c = x0;
+        double r = 0.0;
+        final double d = t - ts;
+        if (d >= 0.0) r = s * d;
+        if (initMode) c = c - ((0.5 * T) * r);
+        final double y = g * (((0.5 * T) * r) + c);
+        final double next = (T * r) + c;
+        return new Step(y, new double[] {next}, new double[] {c});
+    }
+
+    static Step lagDiff(double u0, double u1, double state, boolean initMode) {
+        double c = state;
+        final double d = initMode ? 99.0 : c;
+        final double y = d - u1;
+        if (initMode) c = d;
+        return new Step(y, new double[] {u0}, new double[] {c});
+    }
+
+    /** The variables of a model library and its lifecycle, as the Java side can observe them. */
+    abstract static class Model {
+        double inputSignal;
+        double outputSignal;
+        double gain;
+
+        abstract void init(boolean firstTime, double initGain);
+
+        abstract void step();
+
+        void term() {
+        }
+    }
+
+    static final class Scaler extends Model {
+        Scaler() {
+            gain = 1.22;
+        }
+
+        @Override
+        void init(boolean firstTime, double initGain) {
+            if (!firstTime) return;
+            inputSignal = 0.0;
+            outputSignal = 0.0;
+            gain = initGain;
+        }
+
+        @Override
+        void step() {
+            outputSignal = inputSignal * gain;
+        }
+    }
+
+    static final class Runsum extends Model {
+        double integratorState;
+
+        Runsum() {
+            gain = 1.77;
+        }
+
+        @Override
+        void init(boolean firstTime, double initGain) {
+            if (firstTime) inputSignal = 0.0;
+            integratorState = 0.0;
+            if (!firstTime) return;
+            outputSignal = 0.0;
+            gain = initGain;
+        }
+
+        @Override
+        void step() {
+            outputSignal = integratorState * gain;
+            integratorState = (1.0 * inputSignal) + integratorState;
+        }
+    }
+
+    /** No gain: init leaves the output alone and reads no field. */
+    static final class Recur extends Model {
+        static final double FEEDBACK_COEFFICIENT = 1.0;
+        double filterState;
+
+        @Override
+        void init(boolean firstTime, double initGain) {
+            if (firstTime) inputSignal = 0.0;
+            filterState = 0.0;
+        }
+
+        @Override
+        void step() {
+            final double feedback = filterState * FEEDBACK_COEFFICIENT;
+            outputSignal = inputSignal - feedback;
+            filterState = outputSignal;
+        }
+    }
+}

@@ -1,0 +1,166 @@
+package kestrel.jvmtests;
+
+import static kestrel.jvmtests.Bits.assertBits;
+import static org.junit.jupiter.api.Assertions.assertEquals;
+
+import Kestrel.SequentialDataProcessing.DadudUcbFirstTest;
+import Kestrel.SequentialDataProcessing.DadudUcbIntegratorTest;
+import Kestrel.SequentialDataProcessing.DadudUcbPidBlock;
+import Kestrel.SequentialDataProcessing.DadudUcbRampTest;
+import java.util.Random;
+import org.junit.jupiter.api.Test;
+
+/**
+ * Long pseudo-random runs of each user-code block against {@link Reference}. Inputs, states and
+ * gains carry all 53 bits, so a fused multiply-add or a regrouped sum anywhere in a formula
+ * shows as a last-bit difference. Runs are segmented by init calls; within a segment the states
+ * are mostly fed back and sometimes replaced, as a caller may.
+ */
+class UcbGoldenVectorTest {
+    private static final int CALLS = 400;
+    private static final int SEGMENT = 40;
+    private static final double[] PERIODS = {0.1, 0.01, 0.5, 0.001, 0.3, 1.0 / 3.0};
+    private static final double[] SCALES = {1e-3, 0.1, 1.0, 7.0, 1e3, 1e6};
+
+    /** A double with a random mantissa, a random sign and a magnitude between 1e-3 and 1e6. */
+    static double value(Random random) {
+        return (random.nextDouble() * 2.0 - 1.0) * SCALES[random.nextInt(SCALES.length)];
+    }
+
+    /** Sample periods: the usual decimal ones, or a fresh full-mantissa one on every call. */
+    static double period(Random random, int segment) {
+        return segment % 3 == 2 ? 0.001 + random.nextDouble() : PERIODS[segment % PERIODS.length];
+    }
+
+    private static void check(int k, Reference.Step expected, UcbExchange call, double[] statesIn,
+            boolean writesBack) {
+        String where = "call " + k;
+        assertBits(expected.output(), call.outputs[0], where + " output");
+        assertBits(expected.nextStates(), call.nextStates, where + " nextStates");
+        assertBits(writesBack ? expected.states() : statesIn, call.states, where + " states");
+        assertEquals(0, call.intInfo[0], where + " error code");
+    }
+
+    /** Replaces the fed-back states now and then by arbitrary ones. */
+    private static void maybeReplaceStates(Random random, UcbExchange call) {
+        if (random.nextInt(4) == 0) {
+            for (int i = 0; i < call.states.length; ++i) call.states[i] = value(random);
+        }
+    }
+
+    @Test
+    void threeTermMatchesTheReference() {
+        DadudUcbPidBlock block = new DadudUcbPidBlock();
+        Random random = new Random(0x3e3e_0001L);
+        UcbExchange call = new UcbExchange(1, 1, 2);
+        double kp = 0.0;
+        double ki = 0.0;
+        double kd = 0.0;
+        for (int k = 0; k < CALLS; ++k) {
+            int segment = k / SEGMENT;
+            boolean init = k % SEGMENT == 0;
+            call.flags(0, init ? 1 : 0, 0).period(period(random, segment)).inputs(value(random));
+            if (init) {
+                kp = 1000.0;
+                ki = 0.001;
+                kd = 0.001;
+            } else {
+                maybeReplaceStates(random, call);
+            }
+            double[] statesIn = call.states.clone();
+            Reference.Step expected = Reference.threeTerm(call.inputs[0], call.realInfo[1],
+                    statesIn, init, kp, ki, kd);
+            call.call(block::ucbHook);
+            check(k, expected, call, statesIn, init);
+            // Every other segment runs on gains of its own, set after the init call.
+            if (init && segment % 2 == 1) {
+                kp = value(random);
+                ki = value(random);
+                kd = value(random);
+                block.setKp(kp);
+                block.setKi(ki);
+                block.setKd(kd);
+            }
+            call.feedBack();
+        }
+    }
+
+    @Test
+    void halfStepMatchesTheReference() {
+        DadudUcbIntegratorTest block = new DadudUcbIntegratorTest();
+        Random random = new Random(0x4a1f_0002L);
+        UcbExchange call = new UcbExchange(1, 1, 1);
+        for (int k = 0; k < CALLS; ++k) {
+            boolean init = k % SEGMENT == 0;
+            call.flags(0, init ? 1 : 0, 0).period(period(random, k / SEGMENT))
+                    .inputs(value(random));
+            if (!init) maybeReplaceStates(random, call);
+            double[] statesIn = call.states.clone();
+            Reference.Step expected = Reference.halfStep(call.inputs[0], call.realInfo[1],
+                    statesIn[0], init, 2.0, 10.0);
+            call.call(block::ucbHook);
+            check(k, expected, call, statesIn, init);
+            call.feedBack();
+        }
+    }
+
+    @Test
+    void slopeAccMatchesTheReference() {
+        DadudUcbRampTest block = new DadudUcbRampTest();
+        Random random = new Random(0x51a0_0003L);
+        UcbExchange call = new UcbExchange(0, 1, 1);
+        double startTime = 20.0;
+        for (int k = 0; k < CALLS; ++k) {
+            int segment = k / SEGMENT;
+            boolean init = k % SEGMENT == 0;
+            if (init) startTime = 20.0;
+            // Times on both sides of the start, now and then exactly on it.
+            double time = random.nextInt(8) == 0 ? startTime : startTime + value(random);
+            call.flags(0, init ? 1 : 0, 0).time(time, period(random, segment));
+            if (!init) maybeReplaceStates(random, call);
+            double[] statesIn = call.states.clone();
+            Reference.Step expected = Reference.slopeAcc(time, call.realInfo[1], statesIn[0],
+                    init, startTime, 2.0, 5.0, 3.0);
+            call.call(block::ucbHook);
+            check(k, expected, call, statesIn, init);
+            if (init && segment % 2 == 1) {
+                startTime = 20.0 + value(random);
+                block.setStartTime(startTime);
+            }
+            call.feedBack();
+        }
+    }
+
+    @Test
+    void lagDiffMatchesTheReference() {
+        DadudUcbFirstTest block = new DadudUcbFirstTest();
+        Random random = new Random(0x1a9d_0004L);
+        UcbExchange call = new UcbExchange(2, 1, 1);
+        for (int k = 0; k < CALLS; ++k) {
+            boolean init = k % SEGMENT == 0;
+            call.flags(0, init ? 1 : 0, 0).period(period(random, k / SEGMENT))
+                    .inputs(value(random), value(random));
+            if (!init) maybeReplaceStates(random, call);
+            double[] statesIn = call.states.clone();
+            Reference.Step expected = Reference.lagDiff(call.inputs[0], call.inputs[1],
+                    statesIn[0], init);
+            call.call(block::ucbHook);
+            check(k, expected, call, statesIn, init);
+            call.feedBack();
+        }
+    }
+
+    @Test
+    void lagDiffPassesTheFirstInputOnBitForBit() {
+        DadudUcbFirstTest block = new DadudUcbFirstTest();
+        double[] firstInputs = {-0.0, Double.longBitsToDouble(0x7ff8_0000_0bad_cafeL),
+            Double.longBitsToDouble(0xfff0_0000_0000_0001L), Double.MIN_VALUE,
+            Double.NEGATIVE_INFINITY};
+        UcbExchange call = new UcbExchange(2, 1, 1).init().period(0.1);
+        for (double u0 : firstInputs) {
+            call.inputs(u0, 1.0).call(block::ucbHook);
+            assertBits(u0, call.nextStates[0], "nextStates[0]");
+            call.feedBack().ordinary();
+        }
+    }
+}
