@@ -1,0 +1,85 @@
+#pragma once
+// One ucbHook call made the way the JVM makes it: a fresh fake JVM, a Java object of the block's
+// class with the int fields n, m and p, and eight Java arrays. Tests describe a call by the
+// contents of the eight arrays before it and compare all eight, bit for bit, after it.
+
+#include "exact.hpp"
+#include "fake_jni.hpp"
+
+#include <gtest/gtest.h>
+#include <jni.h>
+
+#include <sstream>
+#include <string>
+#include <vector>
+
+using UcbHook = void(JNICALL*)(JNIEnv*, jobject, jintArray, jdoubleArray, jdoubleArray, jdoubleArray,
+                               jdoubleArray, jdoubleArray, jdoubleArray, jintArray);
+
+struct UcbArrays {
+    std::vector<jint> intInfo{0, 0, 0, 0};
+    std::vector<jdouble> realInfo{0.0, 0.0};
+    std::vector<jdouble> inputs;
+    std::vector<jdouble> states;
+    std::vector<jdouble> nextStates;
+    std::vector<jdouble> outputs;
+    std::vector<jdouble> realParams;
+    std::vector<jint> intParams;
+};
+
+struct Counts {
+    jint n;
+    jint m;
+    jint p;
+};
+
+// Afterwards `arrays` holds what the Java arrays hold. The call must leave no exception pending.
+inline void callUcbHook(UcbHook hook, const char* javaClass, Counts counts, UcbArrays& arrays)
+{
+    fake::Jvm jvm;
+    const jclass blockClass = jvm.defineClass(javaClass, {{"n", "I"}, {"m", "I"}, {"p", "I"}});
+    const jobject self =
+        jvm.newObject("self", blockClass, {{"n", counts.n}, {"m", counts.m}, {"p", counts.p}});
+    const jintArray intInfo = jvm.newIntArray("intInfo", arrays.intInfo);
+    const jdoubleArray realInfo = jvm.newDoubleArray("realInfo", arrays.realInfo);
+    const jdoubleArray inputs = jvm.newDoubleArray("inputs", arrays.inputs);
+    const jdoubleArray states = jvm.newDoubleArray("states", arrays.states);
+    const jdoubleArray nextStates = jvm.newDoubleArray("nextStates", arrays.nextStates);
+    const jdoubleArray outputs = jvm.newDoubleArray("outputs", arrays.outputs);
+    const jdoubleArray realParams = jvm.newDoubleArray("realParams", arrays.realParams);
+    const jintArray intParams = jvm.newIntArray("intParams", arrays.intParams);
+
+    hook(jvm.env(), self, intInfo, realInfo, inputs, states, nextStates, outputs, realParams, intParams);
+
+    EXPECT_FALSE(jvm.pendingException().has_value())
+        << "ucbHook left " << jvm.pendingException()->className << " pending: "
+        << jvm.pendingException()->message;
+    arrays.intInfo = jvm.contents(intInfo);
+    arrays.realInfo = jvm.contents(realInfo);
+    arrays.inputs = jvm.contents(inputs);
+    arrays.states = jvm.contents(states);
+    arrays.nextStates = jvm.contents(nextStates);
+    arrays.outputs = jvm.contents(outputs);
+    arrays.realParams = jvm.contents(realParams);
+    arrays.intParams = jvm.contents(intParams);
+}
+
+inline ::testing::AssertionResult sameArrays(const char* actualText, const char* expectedText,
+                                             const UcbArrays& actual, const UcbArrays& expected)
+{
+    using exact_detail::describeDifferences;
+    std::ostringstream differences;
+    describeDifferences(differences, "intInfo", actual.intInfo, expected.intInfo);
+    describeDifferences(differences, "realInfo", actual.realInfo, expected.realInfo);
+    describeDifferences(differences, "inputs", actual.inputs, expected.inputs);
+    describeDifferences(differences, "states", actual.states, expected.states);
+    describeDifferences(differences, "nextStates", actual.nextStates, expected.nextStates);
+    describeDifferences(differences, "outputs", actual.outputs, expected.outputs);
+    describeDifferences(differences, "realParams", actual.realParams, expected.realParams);
+    describeDifferences(differences, "intParams", actual.intParams, expected.intParams);
+    if (differences.str().empty()) return ::testing::AssertionSuccess();
+    return ::testing::AssertionFailure() << actualText << " differ from " << expectedText
+                                         << differences.str();
+}
+
+#define EXPECT_SAME_ARRAYS(actual, expected) EXPECT_PRED_FORMAT2(sameArrays, actual, expected)
