@@ -1,7 +1,7 @@
 package Kestrel.SequentialDataProcessing;
 
 /** Discrete PID controller (library threeterm): one input, one output, two states. */
-public class DadudUcbPidBlock {
+public class DadudUcbPidBlock implements UserCodeBlock {
     static {
         System.loadLibrary("threeterm");
     }
@@ -10,12 +10,7 @@ public class DadudUcbPidBlock {
     public int m = 1;
     public int p = 2;
 
-    /**
-     * One sample of the block. The caller owns the state: pass the previous call's
-     * {@code nextStates} back as {@code states}. {@code intInfo[0]} carries the error code
-     * (-2 when n, m, p do not match the block), {@code intInfo[1]} the init flag and
-     * {@code intInfo[3]} the reset-only flag; {@code realInfo} holds time and sample period.
-     */
+    @Override
     public native void ucbHook(int[] intInfo, double[] realInfo, double[] inputs, double[] states,
             double[] nextStates, double[] outputs, double[] realParams, int[] intParams);
 

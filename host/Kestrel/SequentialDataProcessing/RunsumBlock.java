@@ -1,7 +1,7 @@
 package Kestrel.SequentialDataProcessing;
 
 /** Running-sum integrator (library runsum): output = gain * sum of the earlier inputs. */
-public class RunsumBlock {
+public class RunsumBlock implements GainModelBlock {
     static {
         System.loadLibrary("runsum");
     }
@@ -9,22 +9,30 @@ public class RunsumBlock {
     /** The gain that {@code init(true)} loads into the model. */
     public double initGain = 1.77;
 
+    @Override
     public native void init(boolean firstTime);
 
+    @Override
     public native void step();
 
+    @Override
     public native void term();
 
+    @Override
     public native void setInputSignal(double inputSignal);
 
+    @Override
     public native double getInputSignal();
 
+    @Override
     public native double getOutputSignal();
 
+    @Override
     public native void setGain(double gain);
 
+    @Override
     public native double getGain();
 
-    /** The model's error text, or null when there is none. */
+    @Override
     public native String ErrorStatus();
 }

@@ -7,6 +7,7 @@ import Kestrel.SequentialDataProcessing.DadudUcbRampTest;
 import Kestrel.SequentialDataProcessing.RecurBlock;
 import Kestrel.SequentialDataProcessing.RunsumBlock;
 import Kestrel.SequentialDataProcessing.ScalerBlock;
+import Kestrel.SequentialDataProcessing.UserCodeBlock;
 
 import java.util.Arrays;
 import java.util.stream.Collectors;
@@ -17,22 +18,16 @@ import java.util.stream.Collectors;
  * framework would; the model blocks keep their state inside the library.
  */
 public final class Demo {
-    /** The native ucbHook of one block, whatever its class. */
-    interface Hook {
-        void call(int[] intInfo, double[] realInfo, double[] inputs, double[] states,
-                double[] nextStates, double[] outputs, double[] realParams, int[] intParams);
-    }
-
     /** A caller of one user-code block that owns its states and prints one row per call. */
     static final class UcbDriver {
-        private final Hook hook;
+        private final UserCodeBlock block;
         private final double samplePeriod;
         private final double[] states;
         private final double[] nextStates;
         private final double[] outputs = new double[1];
 
-        UcbDriver(String title, Hook hook, int stateCount, double samplePeriod) {
-            this.hook = hook;
+        UcbDriver(String title, UserCodeBlock block, int stateCount, double samplePeriod) {
+            this.block = block;
             this.samplePeriod = samplePeriod;
             this.states = new double[stateCount];
             this.nextStates = new double[stateCount];
@@ -44,7 +39,7 @@ public final class Demo {
         void call(int call, boolean init, double time, double... inputs) {
             int[] intInfo = {0, init ? 1 : 0, 0, 0};
             String statesIn = init ? "(ignored)" : list(states);
-            hook.call(intInfo, new double[] {time, samplePeriod}, inputs, states, nextStates,
+            block.ucbHook(intInfo, new double[] {time, samplePeriod}, inputs, states, nextStates,
                     outputs, new double[0], new int[0]);
             System.out.printf("%-6d %-5s %-12s %-14s %-14s %-14s %-14s %s%n", call, init ? "yes" : "",
                     time, list(inputs), statesIn, list(outputs), list(nextStates), list(states));
@@ -71,7 +66,7 @@ public final class Demo {
 
     public static void main(String[] args) {
         DadudUcbPidBlock pid = new DadudUcbPidBlock();
-        UcbDriver pidRun = new UcbDriver("threeterm (DadudUcbPidBlock): PID controller", pid::ucbHook, 2, 0.1);
+        UcbDriver pidRun = new UcbDriver("threeterm (DadudUcbPidBlock): PID controller", pid, 2, 0.1);
         pidRun.call(0, true, 0.0, 1.0);
         pidRun.call(1, false, 0.1, 1.0);
         pidRun.call(2, false, 0.2, 1.0);
@@ -80,7 +75,7 @@ public final class Demo {
 
         DadudUcbIntegratorTest integrator = new DadudUcbIntegratorTest();
         UcbDriver integratorRun = new UcbDriver("halfstep (DadudUcbIntegratorTest): half-step integrator",
-                integrator::ucbHook, 1, 0.5);
+                integrator, 1, 0.5);
         for (int k = 0; k < 4; k++) {
             integratorRun.call(k, k == 0, 0.5 * k, k + 1.0);
         }
@@ -89,7 +84,7 @@ public final class Demo {
 
         DadudUcbRampTest ramp = new DadudUcbRampTest();
         UcbDriver rampRun = new UcbDriver("slopeacc (DadudUcbRampTest): ramp from t = 20, integrated",
-                ramp::ucbHook, 1, 0.5);
+                ramp, 1, 0.5);
         for (int k = 0; k < 6; k++) {
             rampRun.call(k, k == 0, 19.0 + 0.5 * k);
         }
@@ -98,7 +93,7 @@ public final class Demo {
 
         DadudUcbFirstTest first = new DadudUcbFirstTest();
         UcbDriver firstRun = new UcbDriver("lagdiff (DadudUcbFirstTest): previous u0 minus u1",
-                first::ucbHook, 1, 1.0);
+                first, 1, 1.0);
         firstRun.call(0, true, 0.0, 5.0, 2.0);
         firstRun.call(1, false, 1.0, 7.0, 1.0);
         firstRun.call(2, false, 2.0, 7.0, 7.0);
