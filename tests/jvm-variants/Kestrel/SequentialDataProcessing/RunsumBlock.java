@@ -2,28 +2,37 @@ package Kestrel.SequentialDataProcessing;
 
 /**
  * Stand-in for the running-sum model host class without the field initGain: same name, same
- * natives, same library.
+ * natives, same interface, same library.
  */
-public class RunsumBlock {
+public class RunsumBlock implements GainModelBlock {
     static {
         System.loadLibrary("runsum");
     }
 
+    @Override
     public native void init(boolean firstTime);
 
+    @Override
     public native void step();
 
+    @Override
     public native void term();
 
+    @Override
     public native void setInputSignal(double inputSignal);
 
+    @Override
     public native double getInputSignal();
 
+    @Override
     public native double getOutputSignal();
 
+    @Override
     public native void setGain(double gain);
 
+    @Override
     public native double getGain();
 
+    @Override
     public native String ErrorStatus();
 }

@@ -27,7 +27,7 @@ class LoadTimeValuesTest {
 
         UcbExchange call = new UcbExchange(1, 1, 2).ordinary().period(0.1).inputs(3.0)
                 .states(5.0, 7.0);
-        call.call(block::ucbHook);
+        call.call(block);
         Reference.Step expected = Reference.threeTerm(3.0, 0.1, new double[] {5.0, 7.0}, false,
                 0.0, 0.0, 0.0);
         assertBits(0.0, call.outputs[0], "output with all gains zero");
@@ -44,7 +44,7 @@ class LoadTimeValuesTest {
         assertBits(0.0, block.getSlope(), "slope");
 
         UcbExchange call = new UcbExchange(1, 1, 1).ordinary().period(0.5).inputs(3.0).states(4.0);
-        call.call(block::ucbHook);
+        call.call(block);
         assertBits(0.0, call.outputs[0], "output with gain zero");
         assertBits(5.5, call.nextStates[0], "next state (T u) + c");
     }
@@ -58,7 +58,7 @@ class LoadTimeValuesTest {
 
         // Start time 0.0 and slope 0.0: the ramp is zero, the state stands still.
         UcbExchange call = new UcbExchange(0, 1, 1).ordinary().time(12.0, 0.5).states(4.0);
-        call.call(block::ucbHook);
+        call.call(block);
         assertBits(0.0, call.outputs[0], "output with gain zero");
         assertBits(4.0, call.nextStates[0], "next state");
     }

@@ -7,6 +7,7 @@ import static org.junit.jupiter.api.Assertions.assertThrows;
 import static org.junit.jupiter.api.Assertions.assertTrue;
 
 import Kestrel.SequentialDataProcessing.DadudUcbPidBlock;
+import Kestrel.SequentialDataProcessing.GainModelBlock;
 import Kestrel.SequentialDataProcessing.RunsumBlock;
 import Kestrel.SequentialDataProcessing.ScalerBlock;
 import java.util.List;
@@ -68,7 +69,7 @@ class MissingFieldsTest {
     private static void initialiseWithKp5() {
         AllFields block = new AllFields();
         UcbExchange call = new UcbExchange(1, 1, 2).init().period(0.1).inputs(1.0);
-        call.call(block::ucbHook);
+        call.call(block);
         assertEquals(0, call.intInfo[0]);
         block.setKp(5.0);
     }
@@ -95,7 +96,7 @@ class MissingFieldsTest {
         UcbExchange before = call.copy();
 
         NoSuchFieldError error =
-                assertThrows(NoSuchFieldError.class, () -> call.call(block::ucbHook));
+                assertThrows(NoSuchFieldError.class, () -> call.call(block));
         assertNamesField(error, missing, "I");
         call.assertUnchangedSince(before);
         assertBits(5.0, block.getKp(), "Kp: the init call did not reach the block");
@@ -104,7 +105,7 @@ class MissingFieldsTest {
     @Test
     void standInWithAllFieldsWorks() {
         UcbExchange call = new UcbExchange(1, 1, 2).init().period(0.1).inputs(1.0).states(4.0, 5.0);
-        call.call(new AllFields()::ucbHook);
+        call.call(new AllFields());
         assertEquals(0, call.intInfo[0]);
         assertBits(1000.0, call.outputs[0], "output");
         assertBits(new double[] {10.0, -0.1}, call.states, "states afterwards");
@@ -132,6 +133,16 @@ class MissingFieldsTest {
         public double initGain = 2.5;
     }
 
+    /** init(true) on an object without initGain: NoSuchFieldError, signals cleared, gain kept. */
+    private static void assertInitTrueWithoutInitGain(GainModelBlock block, double gain) {
+        NoSuchFieldError error = assertThrows(NoSuchFieldError.class, () -> block.init(true));
+        assertNamesField(error, "initGain", "D");
+        assertBits(0.0, block.getInputSignal(), "inputSignal");
+        assertBits(0.0, block.getOutputSignal(), "outputSignal");
+        assertBits(gain, block.getGain(), "gain unchanged");
+        assertNull(block.ErrorStatus());
+    }
+
     @Test
     void scalerInitTrueWithoutInitGainClearsSignalsAndKeepsTheGain() {
         for (Supplier<ScalerBlock> create : List.<Supplier<ScalerBlock>>of(
@@ -142,12 +153,7 @@ class MissingFieldsTest {
             block.step();
             assertBits(6.0, block.getOutputSignal(), "output before init");
 
-            NoSuchFieldError error = assertThrows(NoSuchFieldError.class, () -> block.init(true));
-            assertNamesField(error, "initGain", "D");
-            assertBits(0.0, block.getInputSignal(), "inputSignal");
-            assertBits(0.0, block.getOutputSignal(), "outputSignal");
-            assertBits(3.0, block.getGain(), "gain unchanged");
-            assertNull(block.ErrorStatus());
+            assertInitTrueWithoutInitGain(block, 3.0);
         }
     }
 
@@ -173,12 +179,7 @@ class MissingFieldsTest {
         block.step();
         assertBits(6.0, block.getOutputSignal(), "output before init");
 
-        NoSuchFieldError error = assertThrows(NoSuchFieldError.class, () -> block.init(true));
-        assertNamesField(error, "initGain", "D");
-        assertBits(0.0, block.getInputSignal(), "inputSignal");
-        assertBits(0.0, block.getOutputSignal(), "outputSignal");
-        assertBits(3.0, block.getGain(), "gain unchanged");
-        assertNull(block.ErrorStatus());
+        assertInitTrueWithoutInitGain(block, 3.0);
 
         block.step();
         assertBits(0.0, block.getOutputSignal(), "the sum was cleared");

@@ -4,11 +4,14 @@ import static kestrel.jvmtests.Bits.assertBits;
 import static org.junit.jupiter.api.Assertions.assertNull;
 import static org.junit.jupiter.api.Assertions.assertTrue;
 
+import Kestrel.SequentialDataProcessing.GainModelBlock;
+import Kestrel.SequentialDataProcessing.ModelBlock;
 import Kestrel.SequentialDataProcessing.RecurBlock;
 import Kestrel.SequentialDataProcessing.RunsumBlock;
 import Kestrel.SequentialDataProcessing.ScalerBlock;
 import java.util.List;
 import java.util.function.Consumer;
+import java.util.function.Supplier;
 import java.util.stream.Stream;
 import org.junit.jupiter.api.Test;
 import org.junit.jupiter.params.ParameterizedTest;
@@ -21,15 +24,7 @@ import org.junit.jupiter.params.provider.MethodSource;
  * init(true), which clears what earlier tests left.
  */
 class ModelBlocksTest {
-    private static void steps(RunsumBlock block, double[] inputs, double[] outputs) {
-        for (int k = 0; k < inputs.length; ++k) {
-            block.setInputSignal(inputs[k]);
-            block.step();
-            assertBits(outputs[k], block.getOutputSignal(), "output of step " + k);
-        }
-    }
-
-    private static void steps(RecurBlock block, double[] inputs, double[] outputs) {
+    private static void steps(ModelBlock block, double[] inputs, double[] outputs) {
         for (int k = 0; k < inputs.length; ++k) {
             block.setInputSignal(inputs[k]);
             block.step();
@@ -202,12 +197,15 @@ class ModelBlocksTest {
 
     // ---- recur ----
 
+    /** A run of recur from init(true): each output is the input less the output before it. */
+    private static final double[] RECUR_INPUTS = {1.0, 1.0, 1.0, 3.0, 0.5};
+    private static final double[] RECUR_OUTPUTS = {1.0, 0.0, 1.0, 2.0, -1.5};
+
     @Test
     void recurSubtractsThePreviousOutput() {
         RecurBlock block = new RecurBlock();
         block.init(true);
-        steps(block, new double[] {1.0, 1.0, 1.0, 3.0, 0.5},
-                new double[] {1.0, 0.0, 1.0, 2.0, -1.5});
+        steps(block, RECUR_INPUTS, RECUR_OUTPUTS);
     }
 
     @Test
@@ -221,8 +219,7 @@ class ModelBlocksTest {
     void recurInitTrueKeepsTheLastOutputUntilTheNextStep() {
         RecurBlock block = new RecurBlock();
         block.init(true);
-        steps(block, new double[] {1.0, 1.0, 1.0, 3.0, 0.5},
-                new double[] {1.0, 0.0, 1.0, 2.0, -1.5});
+        steps(block, RECUR_INPUTS, RECUR_OUTPUTS);
         block.init(true);
         assertBits(-1.5, block.getOutputSignal(), "output across init(true)");
         block.step();
@@ -233,8 +230,7 @@ class ModelBlocksTest {
     void recurInitFalseKeepsTheInputAndRestartsTheFilter() {
         RecurBlock block = new RecurBlock();
         block.init(true);
-        steps(block, new double[] {1.0, 1.0, 1.0, 3.0, 0.5},
-                new double[] {1.0, 0.0, 1.0, 2.0, -1.5});
+        steps(block, RECUR_INPUTS, RECUR_OUTPUTS);
         block.init(false);
         assertBits(-1.5, block.getOutputSignal(), "output across init(false)");
         block.step();
@@ -295,14 +291,14 @@ class ModelBlocksTest {
 
     /** Sequences of calls on one full-form model, each ending in a state the host can reach. */
     static Stream<Arguments> sequences() {
-        List<Consumer<ScalerBlock>> scaler = List.of(
+        List<Consumer<GainModelBlock>> scaler = List.of(
                 b -> b.init(true),
                 b -> b.init(false),
                 b -> { b.init(true); b.setInputSignal(Double.NaN); b.step(); },
                 b -> { b.setGain(Double.POSITIVE_INFINITY); b.setInputSignal(0.0); b.step(); },
                 b -> { b.init(true); b.step(); b.term(); },
                 b -> { b.term(); b.step(); b.init(false); b.term(); });
-        List<Consumer<RunsumBlock>> runsum = List.of(
+        List<Consumer<GainModelBlock>> runsum = List.of(
                 b -> b.init(true),
                 b -> b.init(false),
                 b -> {
@@ -314,17 +310,18 @@ class ModelBlocksTest {
                 },
                 b -> { b.setGain(Double.NaN); b.step(); b.term(); },
                 b -> { b.term(); b.init(false); b.step(); b.init(true); });
-        return Stream.concat(
-                scaler.stream().map(s -> Arguments.of("scaler", (Runnable) () -> {
-                    ScalerBlock block = new ScalerBlock();
-                    s.accept(block);
-                    assertNull(block.ErrorStatus());
-                })),
-                runsum.stream().map(s -> Arguments.of("runsum", (Runnable) () -> {
-                    RunsumBlock block = new RunsumBlock();
-                    s.accept(block);
-                    assertNull(block.ErrorStatus());
-                })));
+        return Stream.concat(errorStatusCases("scaler", ScalerBlock::new, scaler),
+                errorStatusCases("runsum", RunsumBlock::new, runsum));
+    }
+
+    /** Each sequence on a new object of the model, then the check that ErrorStatus is null. */
+    private static Stream<Arguments> errorStatusCases(String model,
+            Supplier<GainModelBlock> create, List<Consumer<GainModelBlock>> sequences) {
+        return sequences.stream().map(s -> Arguments.of(model, (Runnable) () -> {
+            GainModelBlock block = create.get();
+            s.accept(block);
+            assertNull(block.ErrorStatus());
+        }));
     }
 
     @ParameterizedTest(name = "{0} sequence {index}")

@@ -3,10 +3,13 @@ package kestrel.jvmtests;
 import static kestrel.jvmtests.Bits.assertBits;
 import static org.junit.jupiter.api.Assertions.assertNull;
 
+import Kestrel.SequentialDataProcessing.GainModelBlock;
+import Kestrel.SequentialDataProcessing.ModelBlock;
 import Kestrel.SequentialDataProcessing.RecurBlock;
 import Kestrel.SequentialDataProcessing.RunsumBlock;
 import Kestrel.SequentialDataProcessing.ScalerBlock;
 import java.util.Random;
+import java.util.function.DoubleConsumer;
 import org.junit.jupiter.api.Test;
 
 /**
@@ -16,127 +19,57 @@ import org.junit.jupiter.api.Test;
 class ModelGoldenVectorTest {
     private static final int CALLS = 600;
 
-    /** A model library as the Java side drives it; recur has no input getter and no gain. */
-    interface Driver {
-        void init(boolean firstTime, double initGain);
+    /**
+     * A model block as the run drives it. This base drives recur, which has no input getter, no
+     * gain and no initGain field.
+     */
+    static class Driver {
+        final ModelBlock block;
 
-        void step();
+        Driver(ModelBlock block) {
+            this.block = block;
+        }
 
-        void term();
+        void init(boolean firstTime, double initGain) {
+            block.init(firstTime);
+        }
 
-        void setInputSignal(double value);
+        void setGain(double value) {
+        }
 
-        void setGain(double value);
-
-        void check(Reference.Model expected, String where);
+        void check(Reference.Model expected, String where) {
+            assertBits(expected.outputSignal, block.getOutputSignal(), where + " outputSignal");
+        }
     }
 
-    static final class ScalerDriver implements Driver {
-        private final ScalerBlock block = new ScalerBlock();
+    /** Drives scaler or runsum: initGain is each host class's own field, so its setter is given. */
+    static final class GainDriver extends Driver {
+        private final GainModelBlock gainBlock;
+        private final DoubleConsumer initGainField;
+
+        GainDriver(GainModelBlock block, DoubleConsumer initGainField) {
+            super(block);
+            this.gainBlock = block;
+            this.initGainField = initGainField;
+        }
 
         @Override
-        public void init(boolean firstTime, double initGain) {
-            block.initGain = initGain;
+        void init(boolean firstTime, double initGain) {
+            initGainField.accept(initGain);
             block.init(firstTime);
         }
 
         @Override
-        public void step() {
-            block.step();
+        void setGain(double value) {
+            gainBlock.setGain(value);
         }
 
         @Override
-        public void term() {
-            block.term();
-        }
-
-        @Override
-        public void setInputSignal(double value) {
-            block.setInputSignal(value);
-        }
-
-        @Override
-        public void setGain(double value) {
-            block.setGain(value);
-        }
-
-        @Override
-        public void check(Reference.Model expected, String where) {
-            assertBits(expected.outputSignal, block.getOutputSignal(), where + " outputSignal");
-            assertBits(expected.inputSignal, block.getInputSignal(), where + " inputSignal");
-            assertBits(expected.gain, block.getGain(), where + " gain");
-            assertNull(block.ErrorStatus(), where + " ErrorStatus");
-        }
-    }
-
-    static final class RunsumDriver implements Driver {
-        private final RunsumBlock block = new RunsumBlock();
-
-        @Override
-        public void init(boolean firstTime, double initGain) {
-            block.initGain = initGain;
-            block.init(firstTime);
-        }
-
-        @Override
-        public void step() {
-            block.step();
-        }
-
-        @Override
-        public void term() {
-            block.term();
-        }
-
-        @Override
-        public void setInputSignal(double value) {
-            block.setInputSignal(value);
-        }
-
-        @Override
-        public void setGain(double value) {
-            block.setGain(value);
-        }
-
-        @Override
-        public void check(Reference.Model expected, String where) {
-            assertBits(expected.outputSignal, block.getOutputSignal(), where + " outputSignal");
-            assertBits(expected.inputSignal, block.getInputSignal(), where + " inputSignal");
-            assertBits(expected.gain, block.getGain(), where + " gain");
-            assertNull(block.ErrorStatus(), where + " ErrorStatus");
-        }
-    }
-
-    static final class RecurDriver implements Driver {
-        private final RecurBlock block = new RecurBlock();
-
-        @Override
-        public void init(boolean firstTime, double initGain) {
-            block.init(firstTime);
-        }
-
-        @Override
-        public void step() {
-            block.step();
-        }
-
-        @Override
-        public void term() {
-            block.term();
-        }
-
-        @Override
-        public void setInputSignal(double value) {
-            block.setInputSignal(value);
-        }
-
-        @Override
-        public void setGain(double value) {
-        }
-
-        @Override
-        public void check(Reference.Model expected, String where) {
-            assertBits(expected.outputSignal, block.getOutputSignal(), where + " outputSignal");
+        void check(Reference.Model expected, String where) {
+            super.check(expected, where);
+            assertBits(expected.inputSignal, gainBlock.getInputSignal(), where + " inputSignal");
+            assertBits(expected.gain, gainBlock.getGain(), where + " gain");
+            assertNull(gainBlock.ErrorStatus(), where + " ErrorStatus");
         }
     }
 
@@ -156,9 +89,9 @@ class ModelGoldenVectorTest {
         expected.init(true, initGain);
         // recur keeps its last output across init(true); from the first step on it is known.
         double firstInput = value(random);
-        driver.setInputSignal(firstInput);
+        driver.block.setInputSignal(firstInput);
         expected.inputSignal = firstInput;
-        driver.step();
+        driver.block.step();
         expected.step();
         driver.check(expected, "first step");
         for (int k = 0; k < CALLS; ++k) {
@@ -166,11 +99,11 @@ class ModelGoldenVectorTest {
             String where;
             if (choice < 8) {
                 double u = value(random);
-                driver.setInputSignal(u);
+                driver.block.setInputSignal(u);
                 expected.inputSignal = u;
                 where = "setInputSignal";
             } else if (choice < 16) {
-                driver.step();
+                driver.block.step();
                 expected.step();
                 where = "step";
             } else if (choice == 16) {
@@ -185,7 +118,7 @@ class ModelGoldenVectorTest {
                 expected.init(firstTime, initGain);
                 where = "init(" + firstTime + ")";
             } else {
-                driver.term();
+                driver.block.term();
                 expected.term();
                 where = "term";
             }
@@ -195,16 +128,20 @@ class ModelGoldenVectorTest {
 
     @Test
     void scalerMatchesTheReference() {
-        run(new ScalerDriver(), new Reference.Scaler(), 0x5ca1_0005L);
+        ScalerBlock block = new ScalerBlock();
+        run(new GainDriver(block, gain -> block.initGain = gain), new Reference.Scaler(),
+                0x5ca1_0005L);
     }
 
     @Test
     void runsumMatchesTheReference() {
-        run(new RunsumDriver(), new Reference.Runsum(), 0x5a5a_0006L);
+        RunsumBlock block = new RunsumBlock();
+        run(new GainDriver(block, gain -> block.initGain = gain), new Reference.Runsum(),
+                0x5a5a_0006L);
     }
 
     @Test
     void recurMatchesTheReference() {
-        run(new RecurDriver(), new Reference.Recur(), 0x2ec0_0007L);
+        run(new Driver(new RecurBlock()), new Reference.Recur(), 0x2ec0_0007L);
     }
 }

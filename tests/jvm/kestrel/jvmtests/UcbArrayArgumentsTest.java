@@ -52,7 +52,7 @@ class UcbArrayArgumentsTest {
         arguments[position] = null;
 
         NullPointerException thrown = assertThrows(NullPointerException.class,
-                () -> UcbExchange.callWith(instance.hook(), arguments));
+                () -> UcbExchange.callWith(instance.host(), arguments));
         assertEquals(UcbExchange.NAMES.get(position), thrown.getMessage());
         call.assertUnchangedSince(before);
     }
@@ -85,7 +85,7 @@ class UcbArrayArgumentsTest {
         arguments[position] = shortArray;
 
         IllegalArgumentException thrown = assertThrows(IllegalArgumentException.class,
-                () -> UcbExchange.callWith(instance.hook(), arguments));
+                () -> UcbExchange.callWith(instance.host(), arguments));
         assertEquals(UcbExchange.NAMES.get(position) + " has length " + length
                 + " but needs at least " + minimumLength(block, position), thrown.getMessage());
         call.assertUnchangedSince(before);
@@ -105,28 +105,28 @@ class UcbArrayArgumentsTest {
         arguments[0] = new int[3];
         arguments[5] = null;
         IllegalArgumentException shortFirst = assertThrows(IllegalArgumentException.class,
-                () -> UcbExchange.callWith(instance.hook(), arguments));
+                () -> UcbExchange.callWith(instance.host(), arguments));
         assertEquals("intInfo has length 3 but needs at least 4", shortFirst.getMessage());
 
         Object[] others = call.arguments();
         others[3] = new double[1];
         others[6] = null;
         IllegalArgumentException shortStates = assertThrows(IllegalArgumentException.class,
-                () -> UcbExchange.callWith(instance.hook(), others));
+                () -> UcbExchange.callWith(instance.host(), others));
         assertEquals("states has length 1 but needs at least 2", shortStates.getMessage());
 
         Object[] nullFirst = call.arguments();
         nullFirst[1] = null;
         nullFirst[2] = new double[0];
         NullPointerException thrown = assertThrows(NullPointerException.class,
-                () -> UcbExchange.callWith(instance.hook(), nullFirst));
+                () -> UcbExchange.callWith(instance.host(), nullFirst));
         assertEquals("realInfo", thrown.getMessage());
     }
 
     @Test
     void rejectedCallDoesNotResetTheParameters() {
         DadudUcbPidBlock block = new DadudUcbPidBlock();
-        new UcbExchange(1, 1, 2).init().period(0.1).call(block::ucbHook);
+        new UcbExchange(1, 1, 2).init().period(0.1).call(block);
         block.setKp(5.0);
 
         UcbExchange call = new UcbExchange(1, 1, 2).init().period(0.1);

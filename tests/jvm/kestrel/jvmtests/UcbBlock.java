@@ -4,53 +4,16 @@ import Kestrel.SequentialDataProcessing.DadudUcbFirstTest;
 import Kestrel.SequentialDataProcessing.DadudUcbIntegratorTest;
 import Kestrel.SequentialDataProcessing.DadudUcbPidBlock;
 import Kestrel.SequentialDataProcessing.DadudUcbRampTest;
+import Kestrel.SequentialDataProcessing.UserCodeBlock;
+import java.util.function.Supplier;
 
 /** The four user-code-block host classes, their counts, and a uniform way to drive them. */
 enum UcbBlock {
-    THREETERM(1, 1, 2) {
-        @Override
-        Instance create() {
-            DadudUcbPidBlock block = new DadudUcbPidBlock();
-            return new Instance(block::ucbHook, (n, m, p) -> {
-                block.n = n;
-                block.m = m;
-                block.p = p;
-            });
-        }
-    },
-    HALFSTEP(1, 1, 1) {
-        @Override
-        Instance create() {
-            DadudUcbIntegratorTest block = new DadudUcbIntegratorTest();
-            return new Instance(block::ucbHook, (n, m, p) -> {
-                block.n = n;
-                block.m = m;
-                block.p = p;
-            });
-        }
-    },
-    SLOPEACC(0, 1, 1) {
-        @Override
-        Instance create() {
-            DadudUcbRampTest block = new DadudUcbRampTest();
-            return new Instance(block::ucbHook, (n, m, p) -> {
-                block.n = n;
-                block.m = m;
-                block.p = p;
-            });
-        }
-    },
-    LAGDIFF(2, 1, 1) {
-        @Override
-        Instance create() {
-            DadudUcbFirstTest block = new DadudUcbFirstTest();
-            return new Instance(block::ucbHook, (n, m, p) -> {
-                block.n = n;
-                block.m = m;
-                block.p = p;
-            });
-        }
-    };
+    // The count fields are each class's own, not the interface's: one small setter per class.
+    THREETERM(1, 1, 2, DadudUcbPidBlock::new, (b, n, m, p) -> { b.n = n; b.m = m; b.p = p; }),
+    HALFSTEP(1, 1, 1, DadudUcbIntegratorTest::new, (b, n, m, p) -> { b.n = n; b.m = m; b.p = p; }),
+    SLOPEACC(0, 1, 1, DadudUcbRampTest::new, (b, n, m, p) -> { b.n = n; b.m = m; b.p = p; }),
+    LAGDIFF(2, 1, 1, DadudUcbFirstTest::new, (b, n, m, p) -> { b.n = n; b.m = m; b.p = p; });
 
     /** Writes the public fields n, m, p of one host object. */
     @FunctionalInterface
@@ -58,21 +21,37 @@ enum UcbBlock {
         void set(int n, int m, int p);
     }
 
-    /** One host object: its bound ucbHook and its count fields. */
-    record Instance(UcbExchange.Hook hook, Counts counts) {
+    /** Writes the public fields n, m, p of a host object of class {@code B}. */
+    @FunctionalInterface
+    private interface CountFields<B> {
+        void set(B host, int n, int m, int p);
+    }
+
+    /** One host object and its count fields. */
+    record Instance(UserCodeBlock host, Counts counts) {
     }
 
     final int n;
     final int m;
     final int p;
+    private final Supplier<Instance> factory;
 
-    UcbBlock(int n, int m, int p) {
+    <B extends UserCodeBlock> UcbBlock(int n, int m, int p, Supplier<B> create,
+            CountFields<B> fields) {
         this.n = n;
         this.m = m;
         this.p = p;
+        factory = () -> {
+            B host = create.get();
+            return new Instance(host, (nField, mField, pField) ->
+                    fields.set(host, nField, mField, pField));
+        };
     }
 
-    abstract Instance create();
+    /** A new host object of this block's class. */
+    Instance create() {
+        return factory.get();
+    }
 
     /** Arrays of the block's own lengths, with inputs and states that give finite results. */
     UcbExchange exchange() {

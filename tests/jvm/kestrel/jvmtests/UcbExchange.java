@@ -2,18 +2,12 @@ package kestrel.jvmtests;
 
 import static org.junit.jupiter.api.Assertions.assertArrayEquals;
 
+import Kestrel.SequentialDataProcessing.UserCodeBlock;
 import java.util.Arrays;
 import java.util.List;
 
 /** The eight arrays of one ucbHook call, with the helpers that every user-code-block test needs. */
 final class UcbExchange {
-    /** The native method of a user-code-block host class, bound to one object. */
-    @FunctionalInterface
-    interface Hook {
-        void ucbHook(int[] intInfo, double[] realInfo, double[] inputs, double[] states,
-                double[] nextStates, double[] outputs, double[] realParams, int[] intParams);
-    }
-
     /** Parameter names of ucbHook, in order. */
     static final List<String> NAMES = List.of("intInfo", "realInfo", "inputs", "states",
             "nextStates", "outputs", "realParams", "intParams");
@@ -92,8 +86,8 @@ final class UcbExchange {
         return this;
     }
 
-    void call(Hook hook) {
-        hook.ucbHook(intInfo, realInfo, inputs, states, nextStates, outputs, realParams, intParams);
+    void call(UserCodeBlock host) {
+        host.ucbHook(intInfo, realInfo, inputs, states, nextStates, outputs, realParams, intParams);
     }
 
     /** The caller's half of the double buffer: this call's next states become the states. */
@@ -108,9 +102,9 @@ final class UcbExchange {
             intParams};
     }
 
-    /** Calls the hook with the given arguments in place of this exchange's own. */
-    static void callWith(Hook hook, Object[] a) {
-        hook.ucbHook((int[]) a[0], (double[]) a[1], (double[]) a[2], (double[]) a[3],
+    /** Calls the host with the given arguments in place of this exchange's own. */
+    static void callWith(UserCodeBlock host, Object[] a) {
+        host.ucbHook((int[]) a[0], (double[]) a[1], (double[]) a[2], (double[]) a[3],
                 (double[]) a[4], (double[]) a[5], (double[]) a[6], (int[]) a[7]);
     }
 

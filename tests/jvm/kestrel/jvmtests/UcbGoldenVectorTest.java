@@ -7,6 +7,7 @@ import Kestrel.SequentialDataProcessing.DadudUcbFirstTest;
 import Kestrel.SequentialDataProcessing.DadudUcbIntegratorTest;
 import Kestrel.SequentialDataProcessing.DadudUcbPidBlock;
 import Kestrel.SequentialDataProcessing.DadudUcbRampTest;
+import Kestrel.SequentialDataProcessing.UserCodeBlock;
 import java.util.Random;
 import org.junit.jupiter.api.Test;
 
@@ -48,32 +49,64 @@ class UcbGoldenVectorTest {
         }
     }
 
-    @Test
-    void threeTermMatchesTheReference() {
-        DadudUcbPidBlock block = new DadudUcbPidBlock();
-        Random random = new Random(0x3e3e_0001L);
-        UcbExchange call = new UcbExchange(1, 1, 2);
-        double kp = 0.0;
-        double ki = 0.0;
-        double kd = 0.0;
+    /** What one block's run does at each call besides what {@link #run} does for all. */
+    interface Calls {
+        /** Draws the call's sample period and its inputs or its time into {@code call}. */
+        void draw(Random random, int segment, boolean init, UcbExchange call);
+
+        /** The expected result of the call, which is made with the states {@code statesIn}. */
+        Reference.Step expected(UcbExchange call, double[] statesIn, boolean init);
+
+        /** After the init call that opens a segment: the segment's own parameters, if any. */
+        default void startSegment(Random random, int segment) {
+        }
+    }
+
+    private static void run(UserCodeBlock block, UcbExchange call, long seed, Calls calls) {
+        Random random = new Random(seed);
         for (int k = 0; k < CALLS; ++k) {
             int segment = k / SEGMENT;
             boolean init = k % SEGMENT == 0;
-            call.flags(0, init ? 1 : 0, 0).period(period(random, segment)).inputs(value(random));
-            if (init) {
-                kp = 1000.0;
-                ki = 0.001;
-                kd = 0.001;
-            } else {
-                maybeReplaceStates(random, call);
-            }
+            call.flags(0, init ? 1 : 0, 0);
+            calls.draw(random, segment, init, call);
+            if (!init) maybeReplaceStates(random, call);
             double[] statesIn = call.states.clone();
-            Reference.Step expected = Reference.threeTerm(call.inputs[0], call.realInfo[1],
-                    statesIn, init, kp, ki, kd);
-            call.call(block::ucbHook);
+            Reference.Step expected = calls.expected(call, statesIn, init);
+            call.call(block);
             check(k, expected, call, statesIn, init);
-            // Every other segment runs on gains of its own, set after the init call.
-            if (init && segment % 2 == 1) {
+            if (init) calls.startSegment(random, segment);
+            call.feedBack();
+        }
+    }
+
+    @Test
+    void threeTermMatchesTheReference() {
+        DadudUcbPidBlock block = new DadudUcbPidBlock();
+        run(block, new UcbExchange(1, 1, 2), 0x3e3e_0001L, new Calls() {
+            private double kp;
+            private double ki;
+            private double kd;
+
+            @Override
+            public void draw(Random random, int segment, boolean init, UcbExchange call) {
+                call.period(period(random, segment)).inputs(value(random));
+            }
+
+            @Override
+            public Reference.Step expected(UcbExchange call, double[] statesIn, boolean init) {
+                if (init) {
+                    kp = 1000.0;
+                    ki = 0.001;
+                    kd = 0.001;
+                }
+                return Reference.threeTerm(call.inputs[0], call.realInfo[1], statesIn, init, kp,
+                        ki, kd);
+            }
+
+            /** Every other segment runs on gains of its own, set after the init call. */
+            @Override
+            public void startSegment(Random random, int segment) {
+                if (segment % 2 == 0) return;
                 kp = value(random);
                 ki = value(random);
                 kd = value(random);
@@ -81,73 +114,68 @@ class UcbGoldenVectorTest {
                 block.setKi(ki);
                 block.setKd(kd);
             }
-            call.feedBack();
-        }
+        });
     }
 
     @Test
     void halfStepMatchesTheReference() {
-        DadudUcbIntegratorTest block = new DadudUcbIntegratorTest();
-        Random random = new Random(0x4a1f_0002L);
-        UcbExchange call = new UcbExchange(1, 1, 1);
-        for (int k = 0; k < CALLS; ++k) {
-            boolean init = k % SEGMENT == 0;
-            call.flags(0, init ? 1 : 0, 0).period(period(random, k / SEGMENT))
-                    .inputs(value(random));
-            if (!init) maybeReplaceStates(random, call);
-            double[] statesIn = call.states.clone();
-            Reference.Step expected = Reference.halfStep(call.inputs[0], call.realInfo[1],
-                    statesIn[0], init, 2.0, 10.0);
-            call.call(block::ucbHook);
-            check(k, expected, call, statesIn, init);
-            call.feedBack();
-        }
+        run(new DadudUcbIntegratorTest(), new UcbExchange(1, 1, 1), 0x4a1f_0002L, new Calls() {
+            @Override
+            public void draw(Random random, int segment, boolean init, UcbExchange call) {
+                call.period(period(random, segment)).inputs(value(random));
+            }
+
+            @Override
+            public Reference.Step expected(UcbExchange call, double[] statesIn, boolean init) {
+                return Reference.halfStep(call.inputs[0], call.realInfo[1], statesIn[0], init,
+                        2.0, 10.0);
+            }
+        });
     }
 
     @Test
     void slopeAccMatchesTheReference() {
         DadudUcbRampTest block = new DadudUcbRampTest();
-        Random random = new Random(0x51a0_0003L);
-        UcbExchange call = new UcbExchange(0, 1, 1);
-        double startTime = 20.0;
-        for (int k = 0; k < CALLS; ++k) {
-            int segment = k / SEGMENT;
-            boolean init = k % SEGMENT == 0;
-            if (init) startTime = 20.0;
-            // Times on both sides of the start, now and then exactly on it.
-            double time = random.nextInt(8) == 0 ? startTime : startTime + value(random);
-            call.flags(0, init ? 1 : 0, 0).time(time, period(random, segment));
-            if (!init) maybeReplaceStates(random, call);
-            double[] statesIn = call.states.clone();
-            Reference.Step expected = Reference.slopeAcc(time, call.realInfo[1], statesIn[0],
-                    init, startTime, 2.0, 5.0, 3.0);
-            call.call(block::ucbHook);
-            check(k, expected, call, statesIn, init);
-            if (init && segment % 2 == 1) {
+        run(block, new UcbExchange(0, 1, 1), 0x51a0_0003L, new Calls() {
+            private double startTime = 20.0;
+
+            @Override
+            public void draw(Random random, int segment, boolean init, UcbExchange call) {
+                if (init) startTime = 20.0;
+                // Times on both sides of the start, now and then exactly on it.
+                double time = random.nextInt(8) == 0 ? startTime : startTime + value(random);
+                call.time(time, period(random, segment));
+            }
+
+            @Override
+            public Reference.Step expected(UcbExchange call, double[] statesIn, boolean init) {
+                return Reference.slopeAcc(call.realInfo[0], call.realInfo[1], statesIn[0], init,
+                        startTime, 2.0, 5.0, 3.0);
+            }
+
+            /** Every other segment moves the start time, after the init call. */
+            @Override
+            public void startSegment(Random random, int segment) {
+                if (segment % 2 == 0) return;
                 startTime = 20.0 + value(random);
                 block.setStartTime(startTime);
             }
-            call.feedBack();
-        }
+        });
     }
 
     @Test
     void lagDiffMatchesTheReference() {
-        DadudUcbFirstTest block = new DadudUcbFirstTest();
-        Random random = new Random(0x1a9d_0004L);
-        UcbExchange call = new UcbExchange(2, 1, 1);
-        for (int k = 0; k < CALLS; ++k) {
-            boolean init = k % SEGMENT == 0;
-            call.flags(0, init ? 1 : 0, 0).period(period(random, k / SEGMENT))
-                    .inputs(value(random), value(random));
-            if (!init) maybeReplaceStates(random, call);
-            double[] statesIn = call.states.clone();
-            Reference.Step expected = Reference.lagDiff(call.inputs[0], call.inputs[1],
-                    statesIn[0], init);
-            call.call(block::ucbHook);
-            check(k, expected, call, statesIn, init);
-            call.feedBack();
-        }
+        run(new DadudUcbFirstTest(), new UcbExchange(2, 1, 1), 0x1a9d_0004L, new Calls() {
+            @Override
+            public void draw(Random random, int segment, boolean init, UcbExchange call) {
+                call.period(period(random, segment)).inputs(value(random), value(random));
+            }
+
+            @Override
+            public Reference.Step expected(UcbExchange call, double[] statesIn, boolean init) {
+                return Reference.lagDiff(call.inputs[0], call.inputs[1], statesIn[0], init);
+            }
+        });
     }
 
     @Test
@@ -158,7 +186,7 @@ class UcbGoldenVectorTest {
             Double.NEGATIVE_INFINITY};
         UcbExchange call = new UcbExchange(2, 1, 1).init().period(0.1);
         for (double u0 : firstInputs) {
-            call.inputs(u0, 1.0).call(block::ucbHook);
+            call.inputs(u0, 1.0).call(block);
             assertBits(u0, call.nextStates[0], "nextStates[0]");
             call.feedBack().ordinary();
         }

@@ -19,7 +19,7 @@ class UcbParametersTest {
         block.setKp(5.0);
         block.setKi(6.0);
         block.setKd(7.0);
-        new UcbExchange(1, 1, 2).init().period(0.1).inputs(1.0).call(block::ucbHook);
+        new UcbExchange(1, 1, 2).init().period(0.1).inputs(1.0).call(block);
         assertBits(1000.0, block.getKp(), "Kp");
         assertBits(0.001, block.getKi(), "Ki");
         assertBits(0.001, block.getKd(), "Kd");
@@ -29,7 +29,7 @@ class UcbParametersTest {
     void threeTermGainsSetAfterInitHoldAndTakeEffectAtTheNextCall() {
         DadudUcbPidBlock block = new DadudUcbPidBlock();
         UcbExchange call = new UcbExchange(1, 1, 2).init().period(0.1).inputs(1.0);
-        call.call(block::ucbHook);
+        call.call(block);
         call.feedBack();
 
         block.setKp(5.0);
@@ -40,7 +40,7 @@ class UcbParametersTest {
         assertBits(0.375, block.getKd(), "Kd");
 
         double[] states = call.states.clone();
-        call.ordinary().inputs(2.0).call(block::ucbHook);
+        call.ordinary().inputs(2.0).call(block);
         Reference.Step expected = Reference.threeTerm(2.0, 0.1, states, false, 5.0, -2.5, 0.375);
         assertBits(expected.output(), call.outputs[0], "output with the new gains");
         assertBits(expected.nextStates(), call.nextStates, "nextStates");
@@ -49,7 +49,7 @@ class UcbParametersTest {
     @Test
     void threeTermSettersStoreAnyDoubleUnchanged() {
         DadudUcbPidBlock block = new DadudUcbPidBlock();
-        new UcbExchange(1, 1, 2).init().period(0.1).call(block::ucbHook);
+        new UcbExchange(1, 1, 2).init().period(0.1).call(block);
         double nan = Double.longBitsToDouble(0x7ff8_0000_1234_5678L);
         double[] values = {-0.0, Double.NEGATIVE_INFINITY, nan, Double.MIN_VALUE, 0.0};
         for (double value : values) {
@@ -66,13 +66,13 @@ class UcbParametersTest {
     void halfStepDefaultsAfterInitAndSlopeSurvivesInit() {
         DadudUcbIntegratorTest block = new DadudUcbIntegratorTest();
         block.setSlope(7.5);
-        new UcbExchange(1, 1, 1).init().period(0.5).inputs(1.0).call(block::ucbHook);
+        new UcbExchange(1, 1, 1).init().period(0.5).inputs(1.0).call(block);
         assertBits(2.0, block.getIntegratorGain(), "integratorGain");
         assertBits(10.0, block.getIntegratorInit(), "integratorInit");
         assertBits(7.5, block.getSlope(), "slope across an init call");
 
         block.setSlope(-1.25);
-        new UcbExchange(1, 1, 1).init().period(0.5).inputs(1.0).call(block::ucbHook);
+        new UcbExchange(1, 1, 1).init().period(0.5).inputs(1.0).call(block);
         assertBits(-1.25, block.getSlope(), "slope across a second init call");
     }
 
@@ -80,21 +80,21 @@ class UcbParametersTest {
     void halfStepSlopeChangesNoResult() {
         DadudUcbIntegratorTest block = new DadudUcbIntegratorTest();
         UcbExchange first = new UcbExchange(1, 1, 1).init().period(0.3).inputs(1.7).states(2.0);
-        first.call(block::ucbHook);
+        first.call(block);
         UcbExchange second = first.copy().feedBack().ordinary().inputs(-0.9);
         UcbExchange withSlope = second.copy();
 
         block.setSlope(0.0);
-        second.call(block::ucbHook);
+        second.call(block);
         block.setSlope(Double.NaN);
-        withSlope.call(block::ucbHook);
+        withSlope.call(block);
         second.assertUnchangedSince(withSlope);
     }
 
     @Test
     void slopeAccDefaultsAfterInit() {
         DadudUcbRampTest block = new DadudUcbRampTest();
-        new UcbExchange(0, 1, 1).init().time(0.0, 0.5).call(block::ucbHook);
+        new UcbExchange(0, 1, 1).init().time(0.0, 0.5).call(block);
         assertBits(5.0, block.getIntegratorGain(), "integratorGain");
         assertBits(3.0, block.getIntegratorInit(), "integratorInit");
         assertBits(2.0, block.getSlope(), "slope");
@@ -104,12 +104,12 @@ class UcbParametersTest {
     void slopeAccStartTimeSetAfterInitMovesTheRamp() {
         DadudUcbRampTest block = new DadudUcbRampTest();
         UcbExchange call = new UcbExchange(0, 1, 1).init().time(0.0, 0.5);
-        call.call(block::ucbHook);
+        call.call(block);
         assertBits(15.0, call.outputs[0], "init output");
         assertBits(3.0, call.nextStates[0], "init next state");
 
         block.setStartTime(-10.0);
-        call.feedBack().ordinary().time(0.5, 0.5).call(block::ucbHook);
+        call.feedBack().ordinary().time(0.5, 0.5).call(block);
         assertBits(41.25, call.outputs[0], "output with r = 21");
         assertBits(13.5, call.nextStates[0], "next state with r = 21");
     }
@@ -119,12 +119,12 @@ class UcbParametersTest {
         DadudUcbRampTest block = new DadudUcbRampTest();
         block.setStartTime(-10.0);
         UcbExchange call = new UcbExchange(0, 1, 1).init().time(0.0, 0.5);
-        call.call(block::ucbHook);
+        call.call(block);
         assertBits(15.0, call.outputs[0], "init output");
         assertBits(3.0, call.states[0], "initial state: no ramp to compensate");
 
         // With the start time back at 20.0 there is still no ramp at t = 0.5.
-        call.feedBack().ordinary().time(0.5, 0.5).call(block::ucbHook);
+        call.feedBack().ordinary().time(0.5, 0.5).call(block);
         assertBits(15.0, call.outputs[0], "output before the start time");
         assertBits(3.0, call.nextStates[0], "next state before the start time");
     }
@@ -133,10 +133,10 @@ class UcbParametersTest {
     void parametersAreSharedByEveryObjectOfAClass() {
         DadudUcbPidBlock one = new DadudUcbPidBlock();
         DadudUcbPidBlock other = new DadudUcbPidBlock();
-        new UcbExchange(1, 1, 2).init().period(0.1).call(one::ucbHook);
+        new UcbExchange(1, 1, 2).init().period(0.1).call(one);
         one.setKp(5.0);
         assertBits(5.0, other.getKp(), "Kp seen through another object");
-        new UcbExchange(1, 1, 2).init().period(0.1).call(other::ucbHook);
+        new UcbExchange(1, 1, 2).init().period(0.1).call(other);
         assertBits(1000.0, one.getKp(), "Kp after an init call through another object");
     }
 }

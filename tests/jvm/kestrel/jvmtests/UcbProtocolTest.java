@@ -23,7 +23,7 @@ class UcbProtocolTest {
     /** threeterm initialised, then Kp moved off its default: shows whether a later reset ran. */
     private static DadudUcbPidBlock pidWithKp5() {
         DadudUcbPidBlock block = new DadudUcbPidBlock();
-        new UcbExchange(1, 1, 2).init().period(0.1).call(block::ucbHook);
+        new UcbExchange(1, 1, 2).init().period(0.1).call(block);
         block.setKp(5.0);
         return block;
     }
@@ -33,26 +33,26 @@ class UcbProtocolTest {
     void resetOnlyInitCallChangesNoArray(UcbBlock block) {
         UcbExchange call = block.exchange().flags(7, 1, 1);
         UcbExchange before = call.copy();
-        call.call(block.create().hook());
+        call.call(block.create().host());
         call.assertUnchangedSince(before);
     }
 
     @Test
     void resetOnlyInitCallReloadsTheDefaults() {
         DadudUcbPidBlock block = pidWithKp5();
-        new UcbExchange(1, 1, 2).flags(0, 1, 1).period(0.1).call(block::ucbHook);
+        new UcbExchange(1, 1, 2).flags(0, 1, 1).period(0.1).call(block);
         assertBits(1000.0, block.getKp(), "Kp");
     }
 
     @Test
     void resetOnlyInitCallMovesTheStartTimeBack() {
         DadudUcbRampTest block = new DadudUcbRampTest();
-        new UcbExchange(0, 1, 1).init().time(0.0, 0.5).call(block::ucbHook);
+        new UcbExchange(0, 1, 1).init().time(0.0, 0.5).call(block);
         block.setStartTime(-10.0);
-        new UcbExchange(0, 1, 1).flags(0, 1, 1).time(0.0, 0.5).call(block::ucbHook);
+        new UcbExchange(0, 1, 1).flags(0, 1, 1).time(0.0, 0.5).call(block);
 
         UcbExchange call = new UcbExchange(0, 1, 1).ordinary().time(0.5, 0.5).states(3.0);
-        call.call(block::ucbHook);
+        call.call(block);
         assertBits(15.0, call.outputs[0], "no ramp before t = 20");
     }
 
@@ -66,14 +66,14 @@ class UcbProtocolTest {
     void initFlagAboveOneChangesNothing(UcbBlock block, int flag) {
         UcbExchange call = block.exchange().flags(7, flag, 0);
         UcbExchange before = call.copy();
-        call.call(block.create().hook());
+        call.call(block.create().host());
         call.assertUnchangedSince(before);
     }
 
     @Test
     void initFlagAboveOneKeepsTheParameters() {
         DadudUcbPidBlock block = pidWithKp5();
-        new UcbExchange(1, 1, 2).flags(0, 2, 0).period(0.1).call(block::ucbHook);
+        new UcbExchange(1, 1, 2).flags(0, 2, 0).period(0.1).call(block);
         assertBits(5.0, block.getKp(), "Kp");
     }
 
@@ -83,7 +83,7 @@ class UcbProtocolTest {
         DadudUcbPidBlock block = pidWithKp5();
         UcbExchange call = new UcbExchange(1, 1, 2).flags(3, flag, 0).period(0.1).inputs(1.5)
                 .states(-8.0, 4.0);
-        call.call(block::ucbHook);
+        call.call(block);
 
         Reference.Step expected = Reference.threeTerm(1.5, 0.1, new double[] {-8.0, 4.0}, true,
                 5.0, 0.001, 0.001);
@@ -96,11 +96,11 @@ class UcbProtocolTest {
 
     @Test
     void negativeInitFlagInHalfStepStartsFromTheInitialValue() {
-        new UcbExchange(1, 1, 1).init().period(0.5).call(UcbBlock.HALFSTEP.create().hook());
+        new UcbExchange(1, 1, 1).init().period(0.5).call(UcbBlock.HALFSTEP.create().host());
 
         UcbExchange call = new UcbExchange(1, 1, 1).flags(0, -1, 0).period(0.5).inputs(3.0)
                 .states(100.0);
-        call.call(UcbBlock.HALFSTEP.create().hook());
+        call.call(UcbBlock.HALFSTEP.create().host());
         assertBits(20.0, call.outputs[0], "g x0");
         assertBits(10.75, call.nextStates[0], "x0 - T/2 u + T u");
         assertBits(100.0, call.states[0], "states: no write-back");
@@ -122,7 +122,7 @@ class UcbProtocolTest {
         // An init call: the size check comes first, so nothing of it may happen either.
         UcbExchange call = block.exchange().flags(7, 1, 0);
         UcbExchange before = call.copy();
-        call.call(instance.hook());
+        call.call(instance.host());
 
         before.intInfo[0] = -2;
         call.assertUnchangedSince(before);
@@ -132,7 +132,7 @@ class UcbProtocolTest {
     void countsThatDoNotMatchKeepTheParameters() {
         DadudUcbPidBlock block = pidWithKp5();
         block.p = 1;
-        new UcbExchange(1, 1, 2).init().period(0.1).call(block::ucbHook);
+        new UcbExchange(1, 1, 2).init().period(0.1).call(block);
         assertBits(5.0, block.getKp(), "Kp");
         assertEquals(1, block.p, "the bridge never writes the fields");
     }
@@ -143,9 +143,9 @@ class UcbProtocolTest {
         UcbBlock.Instance instance = block.create();
         for (int code : new int[] {-2, 42, 0}) {
             UcbExchange call = block.exchange().flags(code, 1, 0);
-            call.call(instance.hook());
+            call.call(instance.host());
             assertEquals(code, call.intInfo[0], "after an init call");
-            call.flags(code, 0, 0).call(instance.hook());
+            call.flags(code, 0, 0).call(instance.host());
             assertEquals(code, call.intInfo[0], "after an ordinary call");
         }
     }
@@ -155,10 +155,10 @@ class UcbProtocolTest {
     void unusedArraysAndElementsHaveNoEffectAndAreNotWritten(UcbBlock block) {
         UcbBlock.Instance instance = block.create();
         UcbExchange plain = block.exchange().init();
-        plain.call(instance.hook());
+        plain.call(instance.host());
         plain.feedBack().ordinary();
         UcbExchange padded = plain.copy();
-        plain.call(instance.hook());
+        plain.call(instance.host());
 
         // The same ordinary call with every array longer, the tails and the unused elements
         // filled with values that would change any result they reached.
@@ -178,7 +178,7 @@ class UcbProtocolTest {
         padded.realParams = new double[] {Double.NaN, 1e300};
         padded.intParams = new int[] {Integer.MIN_VALUE, 5};
         UcbExchange paddedBefore = padded.copy();
-        padded.call(instance.hook());
+        padded.call(instance.host());
 
         Bits.assertBits(plain.outputs, Arrays.copyOf(padded.outputs, block.m), "outputs");
         Bits.assertBits(plain.nextStates, Arrays.copyOf(padded.nextStates, block.p), "nextStates");
@@ -201,8 +201,8 @@ class UcbProtocolTest {
         UcbBlock.Instance instance = block.create();
         UcbExchange early = block.exchange().init().time(-1e9, 0.25);
         UcbExchange late = early.copy().time(Double.NaN, 0.25);
-        early.call(instance.hook());
-        late.call(instance.hook());
+        early.call(instance.host());
+        late.call(instance.host());
         late.realInfo[0] = -1e9;
         late.assertUnchangedSince(early);
     }
@@ -222,13 +222,13 @@ class UcbProtocolTest {
     @Test
     void subclassOfAHostClassWorksTheSame() {
         UcbExchange call = new UcbExchange(1, 1, 2).init().period(0.1).inputs(1.0).states(9.0, 9.0);
-        call.call(new PidBlockSubclass()::ucbHook);
+        call.call(new PidBlockSubclass());
         assertBits(1000.0, call.outputs[0], "output");
         assertBits(new double[] {10.0, 0.0}, call.nextStates, "nextStates");
         assertBits(new double[] {10.0, -0.1}, call.states, "states afterwards");
 
         UcbExchange ramp = new UcbExchange(0, 1, 1).init().time(21.0, 0.5);
-        ramp.call(new RampTestSubclass()::ucbHook);
+        ramp.call(new RampTestSubclass());
         assertBits(15.0, ramp.outputs[0], "ramp output");
         assertBits(2.5, ramp.states[0], "ramp state afterwards");
     }
@@ -237,11 +237,11 @@ class UcbProtocolTest {
     void fieldDeclaredInTheSubclassIsTheOneRead() {
         PidBlockWithOwnP block = new PidBlockWithOwnP();
         UcbExchange call = new UcbExchange(1, 1, 2).init().period(0.1).inputs(1.0);
-        call.call(block::ucbHook);
+        call.call(block);
         assertEquals(-2, call.intInfo[0], "p = 1 from the subclass");
 
         block.p = 2;
-        call.init().call(block::ucbHook);
+        call.init().call(block);
         assertEquals(0, call.intInfo[0]);
         assertBits(1000.0, call.outputs[0], "output");
     }

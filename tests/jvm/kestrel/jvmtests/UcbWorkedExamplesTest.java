@@ -7,6 +7,7 @@ import Kestrel.SequentialDataProcessing.DadudUcbFirstTest;
 import Kestrel.SequentialDataProcessing.DadudUcbIntegratorTest;
 import Kestrel.SequentialDataProcessing.DadudUcbPidBlock;
 import Kestrel.SequentialDataProcessing.DadudUcbRampTest;
+import Kestrel.SequentialDataProcessing.UserCodeBlock;
 import org.junit.jupiter.api.Test;
 
 /**
@@ -24,13 +25,13 @@ class UcbWorkedExamplesTest {
         return values;
     }
 
-    private static void run(UcbExchange.Hook hook, UcbExchange call, Row... rows) {
+    private static void run(UserCodeBlock block, UcbExchange call, Row... rows) {
         for (int k = 0; k < rows.length; ++k) {
             Row row = rows[k];
             String where = "call " + k;
             call.flags(0, row.initFlag(), 0).time(row.time(), call.realInfo[1])
                     .inputs(row.inputs());
-            call.call(hook);
+            call.call(block);
             assertBits(row.output(), call.outputs[0], where + " output");
             assertBits(row.nextStates(), call.nextStates, where + " nextStates");
             assertBits(row.statesAfter(), call.states, where + " states afterwards");
@@ -42,7 +43,7 @@ class UcbWorkedExamplesTest {
     @Test
     void threeTermControllerWithDefaultGains() {
         UcbExchange call = new UcbExchange(1, 1, 2).period(0.1).states(123.0, -7.0);
-        run(new DadudUcbPidBlock()::ucbHook, call,
+        run(new DadudUcbPidBlock(), call,
                 new Row(1, 0.0, v(1.0), 1000.0, v(10.0, 0.0), v(10.0, -0.1)),
                 new Row(0, 0.0, v(1.0), 1000.0001, v(10.0, 0.1), v(10.0, 0.0)),
                 new Row(0, 0.0, v(1.0), 1000.0002, v(10.0, 0.2), v(10.0, 0.1)),
@@ -52,14 +53,13 @@ class UcbWorkedExamplesTest {
     @Test
     void threeTermInitWithZeroInputClearsEverything() {
         UcbExchange call = new UcbExchange(1, 1, 2).period(0.1).states(123.0, -7.0);
-        run(new DadudUcbPidBlock()::ucbHook, call, new Row(1, 0.0, v(0.0), 0.0, v(0.0, 0.0),
-                v(0.0, 0.0)));
+        run(new DadudUcbPidBlock(), call, new Row(1, 0.0, v(0.0), 0.0, v(0.0, 0.0), v(0.0, 0.0)));
     }
 
     @Test
     void halfStepIntegratorOfOneTwoThreeFour() {
         UcbExchange call = new UcbExchange(1, 1, 1).period(0.5).states(-55.0);
-        run(new DadudUcbIntegratorTest()::ucbHook, call,
+        run(new DadudUcbIntegratorTest(), call,
                 new Row(1, 0.0, v(1.0), 20.0, v(10.25), v(9.75)),
                 new Row(0, 0.0, v(2.0), 21.5, v(11.25), v(10.25)),
                 new Row(0, 0.0, v(3.0), 24.0, v(12.75), v(11.25)),
@@ -69,7 +69,7 @@ class UcbWorkedExamplesTest {
     @Test
     void halfStepWithConstantInputRisesByGainTimesPeriodPerCall() {
         UcbExchange call = new UcbExchange(1, 1, 1).period(0.5).states(8.0);
-        run(new DadudUcbIntegratorTest()::ucbHook, call,
+        run(new DadudUcbIntegratorTest(), call,
                 new Row(1, 0.0, v(1.0), 20.0, v(10.25), v(9.75)),
                 new Row(0, 0.0, v(1.0), 21.0, v(10.75), v(10.25)),
                 new Row(0, 0.0, v(1.0), 22.0, v(11.25), v(10.75)));
@@ -79,7 +79,7 @@ class UcbWorkedExamplesTest {
     void slopeAccRampStartingAtTwenty() {
         // No inputs: the inputs array is empty.
         UcbExchange call = new UcbExchange(0, 1, 1).period(0.5).states(42.0);
-        run(new DadudUcbRampTest()::ucbHook, call,
+        run(new DadudUcbRampTest(), call,
                 new Row(1, 19.0, v(), 15.0, v(3.0), v(3.0)),
                 new Row(0, 19.5, v(), 15.0, v(3.0), v(3.0)),
                 new Row(0, 20.0, v(), 15.0, v(3.0), v(3.0)),
@@ -91,7 +91,7 @@ class UcbWorkedExamplesTest {
     @Test
     void slopeAccInitInsideTheRampCompensatesTheState() {
         UcbExchange call = new UcbExchange(0, 1, 1).period(0.5).states(42.0);
-        run(new DadudUcbRampTest()::ucbHook, call,
+        run(new DadudUcbRampTest(), call,
                 new Row(1, 21.0, v(), 15.0, v(3.5), v(2.5)),
                 new Row(0, 21.5, v(), 21.25, v(5.0), v(3.5)));
     }
@@ -99,7 +99,7 @@ class UcbWorkedExamplesTest {
     @Test
     void lagDiffDelaysTheFirstInput() {
         UcbExchange call = new UcbExchange(2, 1, 1).period(0.1).states(-1.0);
-        run(new DadudUcbFirstTest()::ucbHook, call,
+        run(new DadudUcbFirstTest(), call,
                 new Row(1, 0.0, v(5.0, 2.0), 97.0, v(5.0), v(99.0)),
                 new Row(0, 0.0, v(7.0, 1.0), 4.0, v(7.0), v(5.0)),
                 new Row(0, 0.0, v(7.0, 7.0), 0.0, v(7.0), v(7.0)));
