@@ -51,13 +51,13 @@ struct SubsystemInfo {
 };
 
 template <std::size_t Inputs, std::size_t Outputs, std::size_t States, std::size_t Params>
-struct StepWithInputs {
+struct SubsystemStepFunction {
     using type = void (*)(InputRecord<Inputs>&, OutputRecord<Outputs>&, StateBuffer<States>&,
                           SubsystemInfo<Params>&);
 };
 
 template <std::size_t Outputs, std::size_t States, std::size_t Params>
-struct StepWithInputs<0, Outputs, States, Params> {
+struct SubsystemStepFunction<0, Outputs, States, Params> {
     using type = void (*)(OutputRecord<Outputs>&, StateBuffer<States>&, SubsystemInfo<Params>&);
 };
 
@@ -72,7 +72,7 @@ struct BlockProfile {
     bool readsTime;
     std::array<double*, Params> params;
     void (*resetParameters)();
-    typename StepWithInputs<Inputs, Outputs, States, Params>::type subsystemStep;
+    typename SubsystemStepFunction<Inputs, Outputs, States, Params>::type subsystemStep;
 };
 
 template <const auto& block>
