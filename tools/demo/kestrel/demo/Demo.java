@@ -56,7 +56,7 @@ public final class Demo {
     }
 
     static void modelHeader(String title) {
-        System.out.printf("%n%s%n%-6s %-8s %-12s %-12s %s%n", title, "step", "call", "input",
+        System.out.printf("%n%s%n%-6s %-8s %-12s %-12s %s%n", title, "sample", "call", "input",
                 "output", "gain");
     }
 
@@ -124,6 +124,7 @@ public final class Demo {
         RecurBlock recur = new RecurBlock();
         modelHeader("recur (RecurBlock): output = input - previous output");
         recur.init(true);
+        modelRow(0, "init", 0.0, recur.getOutputSignal(), "-");
         double[] recurInputs = {1.0, 1.0, 1.0, 3.0, 0.5};
         for (int k = 0; k < recurInputs.length; k++) {
             recur.setInputSignal(recurInputs[k]);
