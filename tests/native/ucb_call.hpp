@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 #include <jni.h>
 
+#include <cstddef>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -83,3 +84,33 @@ inline ::testing::AssertionResult sameArrays(const char* actualText, const char*
 }
 
 #define EXPECT_SAME_ARRAYS(actual, expected) EXPECT_PRED_FORMAT2(sameArrays, actual, expected)
+
+// What a call of a block with one output and one state leaves behind: `call` with its output,
+// next state and (after an init call, the initial) state replaced.
+inline UcbArrays after(UcbArrays call, double y, double nextState, double state)
+{
+    call.outputs = {y};
+    call.nextStates = {nextState};
+    call.states = {state};
+    return call;
+}
+
+// Runs a block with one output and one state through `samples` the way a host does, feeding
+// each call's nextStates back as the next call's states, and compares all eight arrays after
+// every call. makeCall(sample, state) builds a call's arrays; run(arrays) makes it. A Sample
+// holds the expected y, nextState and stateAfter.
+template <class Sample, class MakeCall, class Run>
+void runWithStatesFedBack(const std::vector<Sample>& samples, double firstState, MakeCall makeCall,
+                          Run run)
+{
+    double state = firstState;
+    for (std::size_t k = 0; k < samples.size(); ++k) {
+        SCOPED_TRACE("call " + std::to_string(k));
+        const Sample& s = samples[k];
+        UcbArrays call = makeCall(s, state);
+        const UcbArrays expected = after(call, s.y, s.nextState, s.stateAfter);
+        run(call);
+        EXPECT_SAME_ARRAYS(call, expected);
+        state = call.nextStates[0];
+    }
+}

@@ -55,14 +55,6 @@ void run(UcbArrays& arrays)
                 "DadudUcbIntegratorTest", {1, 1, 1}, arrays);
 }
 
-UcbArrays after(UcbArrays call, double y, double nextState, double state)
-{
-    call.outputs = {y};
-    call.nextStates = {nextState};
-    call.states = {state};
-    return call;
-}
-
 void resetToDefaults()
 {
     UcbArrays resetOnly = integratorCall(1, 0.5, 0.0, 0.0);
@@ -80,16 +72,10 @@ struct Sample {
 
 void runFedBack(double T, const std::vector<Sample>& samples)
 {
-    double state = -555.0;  // an init call ignores it
-    for (std::size_t k = 0; k < samples.size(); ++k) {
-        SCOPED_TRACE("call " + std::to_string(k));
-        const Sample& s = samples[k];
-        UcbArrays call = integratorCall(s.initFlag, T, s.u, state);
-        const UcbArrays expected = after(call, s.y, s.nextState, s.stateAfter);
-        run(call);
-        EXPECT_SAME_ARRAYS(call, expected);
-        state = call.nextStates[0];
-    }
+    // The first call's state is a marker value; an init call ignores it.
+    runWithStatesFedBack(
+        samples, -555.0, [&](const Sample& s, double state) { return integratorCall(s.initFlag, T, s.u, state); },
+        run);
 }
 
 TEST(Halfstep, WorkedExampleWithStatesFedBack)

@@ -33,14 +33,6 @@ void run(UcbArrays& arrays)
                 {2, 1, 1}, arrays);
 }
 
-UcbArrays after(UcbArrays call, double y, double nextState, double state)
-{
-    call.outputs = {y};
-    call.nextStates = {nextState};
-    call.states = {state};
-    return call;
-}
-
 struct Sample {
     jint initFlag;
     double u0;
@@ -52,16 +44,10 @@ struct Sample {
 
 void runFedBack(const std::vector<Sample>& samples)
 {
-    double state = -8.0;  // an init call ignores it
-    for (std::size_t k = 0; k < samples.size(); ++k) {
-        SCOPED_TRACE("call " + std::to_string(k));
-        const Sample& s = samples[k];
-        UcbArrays call = lagCall(s.initFlag, s.u0, s.u1, state);
-        const UcbArrays expected = after(call, s.y, s.nextState, s.stateAfter);
-        run(call);
-        EXPECT_SAME_ARRAYS(call, expected);
-        state = call.nextStates[0];
-    }
+    // The first call's state is a marker value; an init call ignores it.
+    runWithStatesFedBack(
+        samples, -8.0, [&](const Sample& s, double state) { return lagCall(s.initFlag, s.u0, s.u1, state); },
+        run);
 }
 
 TEST(Lagdiff, WorkedExampleWithStateFedBack)

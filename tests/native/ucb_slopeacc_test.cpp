@@ -61,14 +61,6 @@ void run(UcbArrays& arrays, Counts counts = {0, 1, 1})
                 counts, arrays);
 }
 
-UcbArrays after(UcbArrays call, double y, double nextState, double state)
-{
-    call.outputs = {y};
-    call.nextStates = {nextState};
-    call.states = {state};
-    return call;
-}
-
 void resetToDefaults()
 {
     UcbArrays resetOnly = rampCall(1, 0.0, 0.5, 0.0);
@@ -86,16 +78,10 @@ struct Sample {
 
 void runFedBack(double T, const std::vector<Sample>& samples)
 {
-    double state = 1234.5;  // an init call ignores it
-    for (std::size_t k = 0; k < samples.size(); ++k) {
-        SCOPED_TRACE("call " + std::to_string(k));
-        const Sample& s = samples[k];
-        UcbArrays call = rampCall(s.initFlag, s.t, T, state);
-        const UcbArrays expected = after(call, s.y, s.nextState, s.stateAfter);
-        run(call);
-        EXPECT_SAME_ARRAYS(call, expected);
-        state = call.nextStates[0];
-    }
+    // The first call's state is a marker value; an init call ignores it.
+    runWithStatesFedBack(
+        samples, 1234.5, [&](const Sample& s, double state) { return rampCall(s.initFlag, s.t, T, state); },
+        [](UcbArrays& arrays) { run(arrays); });
 }
 
 // At t = 20.0, the start time itself, the ramp is s*0 = 0: it first shows one sample later.
