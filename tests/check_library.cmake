@@ -1,8 +1,9 @@
 # Checks one JNI library against the javac header of its Java class:
 #  - the dynamic symbols it defines are exactly the natives the header declares;
 #  - it needs no shared library but the C library (in particular not the JVM);
-#  - it has no static constructors: .init_array holds only the toolchain's frame_dummy entry.
-# Usage: cmake -DLIBRARY=... -DHEADER=... -DNM=... -DREADELF=... -P check_library.cmake
+#  - it has no static constructors: .init_array holds only the toolchain's frame_dummy entry;
+#  - its code holds no fused multiply-add instruction, whatever -march the build used.
+# Usage: cmake -DLIBRARY=... -DHEADER=... -DNM=... -DREADELF=... -DOBJDUMP=... -P check_library.cmake
 
 function(fail)
   string(JOIN "" text ${ARGN})
@@ -55,5 +56,12 @@ if(sections MATCHES "\\.init_array +INIT_ARRAY +[0-9a-f]+ +[0-9a-f]+ +([0-9a-f]+
   if(NOT CMAKE_MATCH_1 MATCHES "^0*8$")
     fail(".init_array holds more than frame_dummy (size 0x${CMAKE_MATCH_1})")
   endif()
+endif()
+
+execute_process(COMMAND ${OBJDUMP} -d --no-show-raw-insn "${LIBRARY}"
+  OUTPUT_VARIABLE code COMMAND_ERROR_IS_FATAL ANY)
+# x86 FMA3/FMA4 (vfmadd231sd, vfnmsubsd, ...) and AArch64 (fmadd, fmsub, fnmadd, fmla, fmls).
+if(code MATCHES "[ \t](v?fn?m(add|sub)[0-9a-z]*|fml[as])[ \t]")
+  fail("contains a fused multiply-add (${CMAKE_MATCH_1}): contraction is not pinned off")
 endif()
 message(STATUS "${LIBRARY}: ${declared}")
