@@ -70,6 +70,17 @@ inline jstring errorStatus(const FullModel& model, JNIEnv* env)
 
 #define KESTREL_MODEL_EXPORT(ClassName, method) Java_Kestrel_SequentialDataProcessing_##ClassName##_##method
 
+// setInputSignal and getOutputSignal, which both forms export.
+#define KESTREL_MODEL_SIGNAL_EXPORTS(ClassName, definition)                                            \
+    JNIEXPORT void JNICALL KESTREL_MODEL_EXPORT(ClassName, setInputSignal)(JNIEnv*, jobject, jdouble value) \
+    {                                                                                                   \
+        *(definition).inputSignal = value;                                                              \
+    }                                                                                                   \
+    JNIEXPORT jdouble JNICALL KESTREL_MODEL_EXPORT(ClassName, getOutputSignal)(JNIEnv*, jobject)        \
+    {                                                                                                   \
+        return *(definition).outputSignal;                                                              \
+    }
+
 // The natives of a Java class served by the full form; `definition` is the model's FullModel.
 #define KESTREL_FULL_MODEL_EXPORTS(ClassName, definition)                                               \
     extern "C" {                                                                                        \
@@ -80,17 +91,10 @@ inline jstring errorStatus(const FullModel& model, JNIEnv* env)
     }                                                                                                   \
     JNIEXPORT void JNICALL KESTREL_MODEL_EXPORT(ClassName, step)(JNIEnv*, jobject) { ::model::step(definition); } \
     JNIEXPORT void JNICALL KESTREL_MODEL_EXPORT(ClassName, term)(JNIEnv*, jobject) { ::model::term(definition); } \
-    JNIEXPORT void JNICALL KESTREL_MODEL_EXPORT(ClassName, setInputSignal)(JNIEnv*, jobject, jdouble value) \
-    {                                                                                                   \
-        *(definition).inputSignal = value;                                                              \
-    }                                                                                                   \
+    KESTREL_MODEL_SIGNAL_EXPORTS(ClassName, definition)                                                 \
     JNIEXPORT jdouble JNICALL KESTREL_MODEL_EXPORT(ClassName, getInputSignal)(JNIEnv*, jobject)         \
     {                                                                                                   \
         return *(definition).inputSignal;                                                               \
-    }                                                                                                   \
-    JNIEXPORT jdouble JNICALL KESTREL_MODEL_EXPORT(ClassName, getOutputSignal)(JNIEnv*, jobject)        \
-    {                                                                                                   \
-        return *(definition).outputSignal;                                                              \
     }                                                                                                   \
     JNIEXPORT void JNICALL KESTREL_MODEL_EXPORT(ClassName, setGain)(JNIEnv*, jobject, jdouble value)    \
     {                                                                                                   \
@@ -122,12 +126,5 @@ inline jstring errorStatus(const FullModel& model, JNIEnv* env)
     {                                                                                                   \
         (definition).routines.modelTerminate();                                                         \
     }                                                                                                   \
-    JNIEXPORT void JNICALL KESTREL_MODEL_EXPORT(ClassName, setInputSignal)(JNIEnv*, jobject, jdouble value) \
-    {                                                                                                   \
-        *(definition).inputSignal = value;                                                              \
-    }                                                                                                   \
-    JNIEXPORT jdouble JNICALL KESTREL_MODEL_EXPORT(ClassName, getOutputSignal)(JNIEnv*, jobject)        \
-    {                                                                                                   \
-        return *(definition).outputSignal;                                                              \
-    }                                                                                                   \
+    KESTREL_MODEL_SIGNAL_EXPORTS(ClassName, definition)                                                 \
     }
