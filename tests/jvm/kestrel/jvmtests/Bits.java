@@ -25,4 +25,29 @@ final class Bits {
             assertBits(expected[i], actual[i], what + "[" + i + "]");
         }
     }
+
+    /**
+     * As {@link #assertBits(double, double, String)}, except that the sign of a NaN is free.
+     * IEEE 754 leaves the sign of a NaN that an arithmetic operation returns unspecified, and
+     * compilers use that: they may evaluate {@code -a + b} as {@code b - a}, which is the same
+     * number for every a and b but gives a NaN of the other sign. The payload must still match.
+     */
+    static void assertBitsUpToNaNSign(double expected, double actual, String what) {
+        if (Double.isNaN(expected) && Double.isNaN(actual)) {
+            long mask = Long.MAX_VALUE;
+            assertEquals(Double.doubleToRawLongBits(expected) & mask,
+                    Double.doubleToRawLongBits(actual) & mask,
+                    () -> what + ": expected the payload of " + describe(expected) + " but was "
+                            + describe(actual));
+        } else {
+            assertBits(expected, actual, what);
+        }
+    }
+
+    static void assertBitsUpToNaNSign(double[] expected, double[] actual, String what) {
+        assertEquals(expected.length, actual.length, () -> what + ": length");
+        for (int i = 0; i < expected.length; ++i) {
+            assertBitsUpToNaNSign(expected[i], actual[i], what + "[" + i + "]");
+        }
+    }
 }
