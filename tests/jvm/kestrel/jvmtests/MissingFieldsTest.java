@@ -2,14 +2,22 @@ package kestrel.jvmtests;
 
 import static kestrel.jvmtests.Bits.assertBits;
 import static org.junit.jupiter.api.Assertions.assertEquals;
+import static org.junit.jupiter.api.Assertions.assertNotEquals;
 import static org.junit.jupiter.api.Assertions.assertNull;
+import static org.junit.jupiter.api.Assertions.assertSame;
 import static org.junit.jupiter.api.Assertions.assertThrows;
 import static org.junit.jupiter.api.Assertions.assertTrue;
 
+import Kestrel.SequentialDataProcessing.DadudUcbFirstTest;
+import Kestrel.SequentialDataProcessing.DadudUcbIntegratorTest;
 import Kestrel.SequentialDataProcessing.DadudUcbPidBlock;
+import Kestrel.SequentialDataProcessing.DadudUcbRampTest;
 import Kestrel.SequentialDataProcessing.GainModelBlock;
 import Kestrel.SequentialDataProcessing.RunsumBlock;
 import Kestrel.SequentialDataProcessing.ScalerBlock;
+import Kestrel.SequentialDataProcessing.UserCodeBlock;
+import java.util.ArrayList;
+import java.util.Arrays;
 import java.util.List;
 import java.util.function.Supplier;
 import java.util.stream.Stream;
@@ -200,5 +208,200 @@ class MissingFieldsTest {
         runsum.setGain(3.0);
         runsum.init(true);
         assertBits(2.5, runsum.getGain(), "runsum gain");
+    }
+
+    // ---- every block, every kind of field the lookup cannot use ----
+
+    /** The four stand-ins and the counts each block wants. */
+    enum StandIn {
+        THREETERM(DadudUcbPidBlock.class, 1, 1, 2),
+        HALFSTEP(DadudUcbIntegratorTest.class, 1, 1, 1),
+        SLOPEACC(DadudUcbRampTest.class, 0, 1, 1),
+        LAGDIFF(DadudUcbFirstTest.class, 2, 1, 1);
+
+        final Class<? extends UserCodeBlock> type;
+        final int[] counts;
+
+        StandIn(Class<? extends UserCodeBlock> type, int n, int m, int p) {
+            this.type = type;
+            this.counts = new int[] {n, m, p};
+        }
+    }
+
+    private static final String[] COUNT_FIELDS = {"n", "m", "p"};
+    private static final List<String> OTHER_TYPES =
+            List.of("J", "D", "F", "S", "B", "C", "Z", "Ljava/lang/Integer;", "[I");
+
+    /** A value of the field's type; where it is a number, the one the block wants. */
+    private static Object valueOfType(String descriptor, int count) {
+        return switch (descriptor) {
+            case "I", "Ljava/lang/Integer;" -> count;
+            case "J" -> (long) count;
+            case "D" -> (double) count;
+            case "F" -> (float) count;
+            case "S" -> (short) count;
+            case "B" -> (byte) count;
+            case "C" -> (char) count;
+            case "Z" -> count != 0;
+            case "[I" -> new int[] {count};
+            default -> throw new IllegalArgumentException(descriptor);
+        };
+    }
+
+    /**
+     * An object whose classes, from the stand-in down, declare {@code levels} in turn, every
+     * field holding the value the block wants.
+     */
+    private static UserCodeBlock objectDeclaring(StandIn standIn,
+            List<List<HostSubclasses.Declared>> levels) {
+        List<Class<?>> classes = new ArrayList<>();
+        Class<?> type = standIn.type;
+        for (List<HostSubclasses.Declared> level : levels) {
+            type = HostSubclasses.define(type, level.toArray(HostSubclasses.Declared[]::new));
+            classes.add(type);
+        }
+        UserCodeBlock block = HostSubclasses.create(type, UserCodeBlock.class);
+        for (int i = 0; i < levels.size(); ++i) {
+            for (HostSubclasses.Declared field : levels.get(i)) {
+                int count = standIn.counts[Arrays.asList(COUNT_FIELDS).indexOf(field.name())];
+                HostSubclasses.set(classes.get(i), block, field.name(),
+                        valueOfType(field.descriptor(), count));
+            }
+        }
+        return block;
+    }
+
+    private static List<HostSubclasses.Declared> intFields(String... names) {
+        return Arrays.stream(names).map(name -> HostSubclasses.Declared.of(name, "I")).toList();
+    }
+
+    /** The three int fields, with the one at {@code replaced} declared as {@code declared}. */
+    private static List<HostSubclasses.Declared> withOne(int replaced,
+            HostSubclasses.Declared declared) {
+        List<HostSubclasses.Declared> fields = new ArrayList<>(intFields(COUNT_FIELDS));
+        fields.set(replaced, declared);
+        return fields;
+    }
+
+    /**
+     * Field layouts, each with the field whose lookup fails, or null where the call runs.
+     * GetFieldID finds only instance fields: HotSpot passes a static field with the right
+     * name and type over and raises NoSuchFieldError unless a superclass has an instance field.
+     */
+    static Stream<Arguments> fieldLayouts() {
+        List<Arguments> rows = new ArrayList<>();
+        for (StandIn standIn : StandIn.values()) {
+            rows.add(Arguments.of(standIn, "no fields", List.of(), "n"));
+            rows.add(Arguments.of(standIn, "only n", List.of(intFields("n")), "m"));
+            rows.add(Arguments.of(standIn, "n and m", List.of(intFields("n", "m")), "p"));
+            for (int f = 0; f < 3; ++f) {
+                String name = COUNT_FIELDS[f];
+                rows.add(Arguments.of(standIn, "static int " + name,
+                        List.of(withOne(f, HostSubclasses.Declared.ofStatic(name, "I"))), name));
+                rows.add(Arguments.of(standIn, "static int " + name + " in a superclass",
+                        List.of(List.of(HostSubclasses.Declared.ofStatic(name, "I")),
+                                intFields(Arrays.stream(COUNT_FIELDS)
+                                        .filter(other -> !other.equals(name))
+                                        .toArray(String[]::new))),
+                        name));
+                for (String descriptor : OTHER_TYPES) {
+                    rows.add(Arguments.of(standIn, descriptor + " " + name,
+                            List.of(withOne(f, HostSubclasses.Declared.of(name, descriptor))),
+                            name));
+                }
+            }
+            rows.add(Arguments.of(standIn, "all three int", List.of(intFields(COUNT_FIELDS)),
+                    null));
+            rows.add(Arguments.of(standIn, "all three private int",
+                    List.of(Arrays.stream(COUNT_FIELDS)
+                            .map(name -> HostSubclasses.Declared.ofPrivate(name, "I")).toList()),
+                    null));
+            rows.add(Arguments.of(standIn, "int fields inherited, statics of the same name below",
+                    List.of(intFields(COUNT_FIELDS), Arrays.stream(COUNT_FIELDS)
+                            .map(name -> HostSubclasses.Declared.ofStatic(name, "I")).toList()),
+                    null));
+            rows.add(Arguments.of(standIn, "one field in each of three classes",
+                    List.of(intFields("p"), intFields("n"), intFields("m")), null));
+        }
+        return rows.stream();
+    }
+
+    @ParameterizedTest(name = "{0} {1}")
+    @MethodSource("fieldLayouts")
+    void countFieldsAreFoundAsInstanceIntFieldsOnly(StandIn standIn, String name,
+            List<List<HostSubclasses.Declared>> levels, String missing) {
+        UserCodeBlock block = objectDeclaring(standIn, levels);
+        int[] counts = standIn.counts;
+        UcbExchange call = new UcbExchange(counts[0], counts[1], counts[2]).flags(7, 1, 0)
+                .time(21.0, 0.25);
+        Arrays.fill(call.inputs, 1.5);
+        Arrays.fill(call.states, -3.25);
+        UcbExchange before = call.copy();
+
+        if (missing != null) {
+            NoSuchFieldError error = assertThrows(NoSuchFieldError.class, () -> call.call(block));
+            assertNamesField(error, missing, "I");
+            call.assertUnchangedSince(before);
+        } else {
+            call.call(block);
+            assertEquals(7, call.intInfo[0], "the error code passed through: the block ran");
+            assertNotEquals(Double.doubleToRawLongBits(UcbExchange.UNTOUCHED),
+                    Double.doubleToRawLongBits(call.outputs[0]), "output written");
+        }
+    }
+
+    /** initGain declared in ways the lookup (instance, "D") cannot use, or can. */
+    static Stream<Arguments> initGainLayouts() {
+        List<Arguments> rows = new ArrayList<>();
+        for (Class<?> model : List.of(ScalerBlock.class, RunsumBlock.class)) {
+            rows.add(Arguments.of(model, "static double",
+                    List.of(List.of(HostSubclasses.Declared.ofStatic("initGain", "D"))), false));
+            rows.add(Arguments.of(model, "static double in a superclass",
+                    List.of(List.of(HostSubclasses.Declared.ofStatic("initGain", "D")),
+                            List.of()), false));
+            for (String descriptor : List.of("F", "J", "I", "Ljava/lang/Double;", "[D")) {
+                rows.add(Arguments.of(model, descriptor, List.of(List.of(
+                        HostSubclasses.Declared.of("initGain", descriptor))), false));
+            }
+            rows.add(Arguments.of(model, "private double",
+                    List.of(List.of(HostSubclasses.Declared.ofPrivate("initGain", "D"))), true));
+            rows.add(Arguments.of(model, "double in a superclass, static double below",
+                    List.of(List.of(HostSubclasses.Declared.of("initGain", "D")),
+                            List.of(HostSubclasses.Declared.ofStatic("initGain", "D"))), true));
+        }
+        return rows.stream();
+    }
+
+    @ParameterizedTest(name = "{0} initGain {1}")
+    @MethodSource("initGainLayouts")
+    void initGainIsFoundAsAnInstanceDoubleFieldOnly(Class<?> model, String name,
+            List<List<HostSubclasses.Declared>> levels, boolean found) {
+        Class<?> type = model;
+        for (List<HostSubclasses.Declared> level : levels) {
+            type = HostSubclasses.define(type, level.toArray(HostSubclasses.Declared[]::new));
+        }
+        GainModelBlock block = HostSubclasses.create(type, GainModelBlock.class);
+        // Every field named initGain holds 2.5, or as near as its type comes; static ones too.
+        for (Class<?> c = type; c != model; c = c.getSuperclass()) {
+            for (java.lang.reflect.Field field : c.getDeclaredFields()) {
+                Class<?> fieldType = field.getType();
+                Object value = fieldType == double.class || fieldType == Double.class ? 2.5
+                        : fieldType == float.class ? 2.5f : fieldType == long.class ? 2L
+                        : fieldType == int.class ? 2 : new double[] {2.5};
+                HostSubclasses.set(c, block, field.getName(), value);
+            }
+        }
+        block.setGain(3.0);
+        block.setInputSignal(2.0);
+        block.step();
+        if (found) {
+            block.init(true);
+            assertBits(2.5, block.getGain(), "gain from initGain");
+            assertBits(0.0, block.getInputSignal(), "inputSignal");
+            assertBits(0.0, block.getOutputSignal(), "outputSignal");
+        } else {
+            assertInitTrueWithoutInitGain(block, 3.0);
+        }
+        assertSame(null, block.ErrorStatus());
     }
 }

@@ -1,0 +1,15 @@
+package Kestrel.SequentialDataProcessing;
+
+/**
+ * Stand-in for the delay-and-difference host class without the fields n, m and p: same name, same
+ * ucbHook, same interface, same library.
+ */
+public class DadudUcbFirstTest implements UserCodeBlock {
+    static {
+        System.loadLibrary("lagdiff");
+    }
+
+    @Override
+    public native void ucbHook(int[] intInfo, double[] realInfo, double[] inputs, double[] states,
+            double[] nextStates, double[] outputs, double[] realParams, int[] intParams);
+}
