@@ -4,7 +4,6 @@ import static kestrel.jvmtests.Bits.assertBits;
 import static org.junit.jupiter.api.Assertions.assertEquals;
 import static org.junit.jupiter.api.Assertions.assertNotEquals;
 import static org.junit.jupiter.api.Assertions.assertNull;
-import static org.junit.jupiter.api.Assertions.assertSame;
 import static org.junit.jupiter.api.Assertions.assertThrows;
 import static org.junit.jupiter.api.Assertions.assertTrue;
 
@@ -16,6 +15,8 @@ import Kestrel.SequentialDataProcessing.GainModelBlock;
 import Kestrel.SequentialDataProcessing.RunsumBlock;
 import Kestrel.SequentialDataProcessing.ScalerBlock;
 import Kestrel.SequentialDataProcessing.UserCodeBlock;
+import java.lang.reflect.Field;
+import java.lang.reflect.Modifier;
 import java.util.ArrayList;
 import java.util.Arrays;
 import java.util.List;
@@ -381,11 +382,13 @@ class MissingFieldsTest {
             type = HostSubclasses.define(type, level.toArray(HostSubclasses.Declared[]::new));
         }
         GainModelBlock block = HostSubclasses.create(type, GainModelBlock.class);
-        // Every field named initGain holds 2.5, or as near as its type comes; static ones too.
+        // Every instance field named initGain holds 2.5, or as near as its type comes; a static
+        // double holds -9.0, which must never become the gain.
         for (Class<?> c = type; c != model; c = c.getSuperclass()) {
-            for (java.lang.reflect.Field field : c.getDeclaredFields()) {
+            for (Field field : c.getDeclaredFields()) {
                 Class<?> fieldType = field.getType();
-                Object value = fieldType == double.class || fieldType == Double.class ? 2.5
+                Object value = Modifier.isStatic(field.getModifiers()) ? -9.0
+                        : fieldType == double.class || fieldType == Double.class ? 2.5
                         : fieldType == float.class ? 2.5f : fieldType == long.class ? 2L
                         : fieldType == int.class ? 2 : new double[] {2.5};
                 HostSubclasses.set(c, block, field.getName(), value);
@@ -402,6 +405,6 @@ class MissingFieldsTest {
         } else {
             assertInitTrueWithoutInitGain(block, 3.0);
         }
-        assertSame(null, block.ErrorStatus());
+        assertNull(block.ErrorStatus());
     }
 }

@@ -11,6 +11,8 @@ import java.util.LinkedHashMap;
 import java.util.List;
 import java.util.Map;
 import java.util.SplittableRandom;
+import java.util.function.BiConsumer;
+import java.util.function.Supplier;
 import java.util.regex.Matcher;
 import java.util.regex.Pattern;
 import javax.management.ObjectName;
@@ -135,9 +137,8 @@ public final class NativeMemorySoak {
         };
     }
 
-    static Library modelBlock(String name, java.util.function.Supplier<ModelBlock> create,
-            java.util.function.Supplier<Reference.Model> reference,
-            java.util.function.BiConsumer<ModelBlock, Double> initGain) {
+    static Library modelBlock(String name, Supplier<ModelBlock> create,
+            Supplier<Reference.Model> reference, BiConsumer<ModelBlock, Double> initGain) {
         return new Library() {
             @Override
             public String name() {
