@@ -29,8 +29,10 @@ final class Bits {
     /**
      * As {@link #assertBits(double, double, String)}, except that the sign of a NaN is free.
      * IEEE 754 leaves the sign of a NaN that an arithmetic operation returns unspecified, and
-     * compilers use that: they may evaluate {@code -a + b} as {@code b - a}, which is the same
-     * number for every a and b but gives a NaN of the other sign. The payload must still match.
+     * compilers use that: they evaluate {@code -a + b} as {@code b - a}, and they swap the
+     * operands of a sum or a product, which decides which NaN comes out when a NaN meets its own
+     * negation (GCC and clang differ here in threeterm's init step with a NaN sample period).
+     * The payload must still match: a single NaN payload in the inputs reaches every NaN result.
      */
     static void assertBitsUpToNaNSign(double expected, double actual, String what) {
         if (Double.isNaN(expected) && Double.isNaN(actual)) {
