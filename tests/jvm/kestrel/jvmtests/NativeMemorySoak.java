@@ -31,18 +31,18 @@ import javax.management.ObjectName;
  * library (default 10 000 000). Exits with status 1 on any failure.
  */
 public final class NativeMemorySoak {
-    static final String TOTAL_LESS_ARENA = "Total but heap, GC, arena";
+    static final String TOTAL_NATIVE = "Total but heap, GC, arena";
 
     /**
      * The categories watched and the change in committed memory each may show over the run
      * without counting as a leak. HotSpot's JNI copies pinned arrays into "Internal" memory, and
      * its local-reference blocks live there too; "Other" holds direct buffers. The total is
      * taken without the Java heap and the collector's own data, which grow and shrink as the
-     * collector sizes the heap, and without "Arena Chunk", the compilers' scratch memory, which the JVM gives back in its own time and so may
-     * shrink by megabytes between two readings.
+     * collector sizes the heap, and without "Arena Chunk", the compilers' scratch memory, which
+     * the JVM gives back in its own time and so may shrink by megabytes between two readings.
      */
     static final Map<String, Long> NOISE_KB = Map.of(
-            "Internal", 256L, "Other", 256L, TOTAL_LESS_ARENA, 2048L);
+            "Internal", 256L, "Other", 256L, TOTAL_NATIVE, 2048L);
 
     private static final int REPLAY_CALLS = 100_000;
     private static final int WARM_UP_CALLS = 200_000;
@@ -50,7 +50,7 @@ public final class NativeMemorySoak {
     private NativeMemorySoak() {
     }
 
-    /** One library's run: the running hash of every result, and the hash after the replay's calls. */
+    /** One library's run: the hash of all its results, and of those of the first calls. */
     record Run(long hash, long prefixHash) {
     }
 
@@ -225,7 +225,7 @@ public final class NativeMemorySoak {
         Matcher category = Pattern.compile("-\\s+([A-Za-z][A-Za-z ]*?) \\(reserved=\\d+KB, "
                 + "committed=(\\d+)KB").matcher(text.toString());
         while (category.find()) committed.put(category.group(1), Long.parseLong(category.group(2)));
-        committed.put(TOTAL_LESS_ARENA,
+        committed.put(TOTAL_NATIVE,
                 committed.get("Total") - committed.getOrDefault("Java Heap", 0L)
                         - committed.getOrDefault("GC", 0L)
                         - committed.getOrDefault("Arena Chunk", 0L));
@@ -256,7 +256,7 @@ public final class NativeMemorySoak {
 
         boolean failed = false;
         System.out.println("native memory committed, KB:");
-        for (String name : List.of("Internal", "Other", TOTAL_LESS_ARENA, "Java Heap", "GC",
+        for (String name : List.of("Internal", "Other", TOTAL_NATIVE, "Java Heap", "GC",
                 "Arena Chunk")) {
             long b = before.getOrDefault(name, 0L);
             long a = after.getOrDefault(name, 0L);

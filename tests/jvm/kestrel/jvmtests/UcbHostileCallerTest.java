@@ -5,6 +5,7 @@ import static org.junit.jupiter.api.Assertions.assertNotNull;
 import static org.junit.jupiter.api.Assertions.assertNull;
 
 import Kestrel.SequentialDataProcessing.UserCodeBlock;
+import java.lang.reflect.Array;
 import java.util.ArrayList;
 import java.util.Arrays;
 import java.util.List;
@@ -79,9 +80,10 @@ class UcbHostileCallerTest {
         call.counts.set(call.n, call.m, call.p);
         int[] read = call.countsRead != null ? call.countsRead : new int[] {call.n, call.m, call.p};
 
-        Object[] expected = UcbOracle.copy(call.arguments);
-        RuntimeException rejection = UcbOracle.rejection(block, expected);
-        if (rejection == null) oracle.call(read[0], read[1], read[2], expected);
+        Object[] results = UcbOracle.copy(call.arguments);
+        RuntimeException rejection = UcbOracle.rejection(block, results);
+        if (rejection == null) oracle.call(read[0], read[1], read[2], results);
+        Object[] expected = UcbOracle.afterRelease(call.arguments, results);
 
         RuntimeException thrown = null;
         try {
@@ -103,8 +105,8 @@ class UcbHostileCallerTest {
 
     static Stream<Arguments> rows() {
         return Arrays.stream(UcbBlock.values()).flatMap(b -> Stream.of(nullArrays(b),
-                shortArrays(b), counts(b), flags(b), specialValues(b), fields(b))
-                .flatMap(s -> s));
+                shortArrays(b), aliasedArrays(b), counts(b), flags(b), specialValues(b),
+                fields(b)).flatMap(s -> s));
     }
 
     private static Arguments row(String name, UcbBlock block, Consumer<Call> hostile) {
@@ -132,6 +134,33 @@ class UcbHostileCallerTest {
                     c.arguments[i] = full instanceof int[] ints ? Arrays.copyOf(ints, length)
                             : Arrays.copyOf((double[]) full, length);
                 }));
+    }
+
+    /**
+     * One array passed for two parameters of its type, wherever it is long enough for both.
+     * The block works on a copy per parameter, so the call runs as with two arrays, and the
+     * parameter later in order decides what the array holds afterwards.
+     */
+    static Stream<Arguments> aliasedArrays(UcbBlock block) {
+        List<Arguments> rows = new ArrayList<>();
+        Object[] arrays = block.exchange().arguments();
+        for (int from = 0; from < 8; ++from) {
+            for (int to = 0; to < 8; ++to) {
+                boolean sameType = arrays[from].getClass() == arrays[to].getClass();
+                if (from == to || !sameType || Array.getLength(arrays[from])
+                        < UcbArrayArgumentsTest.minimumLength(block, to)) {
+                    continue;
+                }
+                final int source = from;
+                final int target = to;
+                rows.add(row(UcbExchange.NAMES.get(from) + " passed as " + UcbExchange.NAMES.get(to)
+                        + " too", block, c -> {
+                            c.flags(1, 0);
+                            c.arguments[target] = c.arguments[source];
+                        }));
+            }
+        }
+        return rows.stream();
     }
 
     // ---- counts ----

@@ -8,7 +8,9 @@ import Kestrel.SequentialDataProcessing.DadudUcbPidBlock;
 import Kestrel.SequentialDataProcessing.DadudUcbRampTest;
 import Kestrel.SequentialDataProcessing.UserCodeBlock;
 import java.lang.reflect.Array;
+import java.util.IdentityHashMap;
 import java.util.List;
+import java.util.Map;
 
 /**
  * One user-code-block library as a caller sees it, written again in Java: the exceptions of
@@ -203,6 +205,25 @@ final class UcbOracle {
                     : a instanceof double[] doubles ? doubles.clone() : a;
         }
         return copy;
+    }
+
+    /**
+     * What the caller's arrays hold once the bridge has released them, given what each
+     * parameter's elements hold at the end of the call ({@code results}, one independent array
+     * per parameter). HotSpot hands out a copy of an array for each parameter it is pinned for,
+     * and copies every one back whole, in parameter order: where the caller passed one array for
+     * two parameters, the later parameter's elements are what it holds afterwards.
+     */
+    static Object[] afterRelease(Object[] arguments, Object[] results) {
+        Map<Object, Object> arrays = new IdentityHashMap<>();
+        Object[] expected = new Object[arguments.length];
+        for (int i = 0; i < arguments.length; ++i) {
+            if (arguments[i] == null) continue;
+            expected[i] = arrays.computeIfAbsent(arguments[i],
+                    a -> a instanceof int[] ints ? ints.clone() : ((double[]) a).clone());
+            System.arraycopy(results[i], 0, expected[i], 0, Array.getLength(results[i]));
+        }
+        return expected;
     }
 
     /** Every element of every argument as expected, doubles bit for bit but a NaN's sign. */
