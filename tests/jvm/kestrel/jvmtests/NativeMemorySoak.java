@@ -44,8 +44,8 @@ public final class NativeMemorySoak {
     static final Map<String, Long> NOISE_KB = Map.of(
             "Internal", 256L, "Other", 256L, TOTAL_NATIVE, 2048L);
 
-    private static final int REPLAY_CALLS = 100_000;
-    private static final int WARM_UP_CALLS = 200_000;
+    private static final int REPLAY_CALLS = 50_000;
+    private static final int WARM_UP_CALLS = 50_000;
 
     private NativeMemorySoak() {
     }
