@@ -35,6 +35,18 @@ struct ReducedModel {
     Routines routines;
 };
 
+// The JNI boolean that an export received: the low byte of its argument register. HotSpot
+// passes a boolean argument on as the whole int the calling bytecode held, and the verifier
+// lets bytecode pass any int (256 and -256 among them, whose low byte is 0). GCC reads the low
+// byte; clang takes the upper bits for zero and tests the whole register, so without this a
+// clang build would count 256 as true. A volatile byte goes through memory and keeps only the
+// byte, whatever the compiler assumes about the register.
+inline jboolean jniBoolean(jboolean received)
+{
+    volatile jboolean byte = received;
+    return byte;
+}
+
 inline void init(const FullModel& model, JNIEnv* env, jobject self, jboolean firstTime)
 {
     *model.errorStatus = nullptr;
@@ -87,7 +99,7 @@ inline jstring errorStatus(const FullModel& model, JNIEnv* env)
     JNIEXPORT void JNICALL KESTREL_MODEL_EXPORT(ClassName, init)(JNIEnv * env, jobject self,            \
                                                                  jboolean firstTime)                    \
     {                                                                                                   \
-        ::model::init(definition, env, self, firstTime);                                                \
+        ::model::init(definition, env, self, ::model::jniBoolean(firstTime));                           \
     }                                                                                                   \
     JNIEXPORT void JNICALL KESTREL_MODEL_EXPORT(ClassName, step)(JNIEnv*, jobject) { ::model::step(definition); } \
     JNIEXPORT void JNICALL KESTREL_MODEL_EXPORT(ClassName, term)(JNIEnv*, jobject) { ::model::term(definition); } \
@@ -116,7 +128,7 @@ inline jstring errorStatus(const FullModel& model, JNIEnv* env)
     extern "C" {                                                                                        \
     JNIEXPORT void JNICALL KESTREL_MODEL_EXPORT(ClassName, init)(JNIEnv*, jobject, jboolean firstTime)  \
     {                                                                                                   \
-        (definition).routines.modelInitialize(firstTime);                                               \
+        (definition).routines.modelInitialize(::model::jniBoolean(firstTime));                          \
     }                                                                                                   \
     JNIEXPORT void JNICALL KESTREL_MODEL_EXPORT(ClassName, step)(JNIEnv*, jobject)                      \
     {                                                                                                   \

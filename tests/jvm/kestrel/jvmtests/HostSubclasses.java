@@ -88,7 +88,89 @@ final class HostSubclasses {
         }
     }
 
+    /** Calls {@code block.init(firstTime)} with any int as the boolean, as bytecode may. */
+    interface RawInit {
+        void init(Object block, int firstTime);
+    }
+
+    /**
+     * A caller of {@code init(boolean)} on the interface {@code type} that passes an int as it
+     * is. The Java language only makes 0 and 1, but the bytecode verifier takes any int for a
+     * boolean argument, so class files from other compilers can pass 2 or 256.
+     */
+    static RawInit rawInit(Class<?> type) {
+        String name = "kestrel.generated.RawInit" + SERIAL.incrementAndGet();
+        String internal = type.getName().replace('.', '/');
+        List<byte[]> pool = new ArrayList<>();
+        int thisClass = classEntry(pool, name.replace('.', '/'));
+        int objectClass = classEntry(pool, "java/lang/Object");
+        int typeClass = classEntry(pool, internal);
+        int initName = utf8(pool, "init");
+        int initDescriptor = utf8(pool, "(Z)V");
+        int initRef = entry(pool, 11, typeClass, entry(pool, 12, initName, initDescriptor));
+        int callName = utf8(pool, "call");
+        int callDescriptor = utf8(pool, "(Ljava/lang/Object;I)V");
+        int code = utf8(pool, "Code");
+        try {
+            ByteArrayOutputStream buffer = new ByteArrayOutputStream();
+            DataOutputStream out = new DataOutputStream(buffer);
+            writeHeader(out, pool, thisClass, objectClass);
+            out.writeShort(0);  // fields
+            out.writeShort(1);  // methods: public static void call(Object block, int firstTime)
+            out.writeShort(Modifier.PUBLIC | Modifier.STATIC);
+            out.writeShort(callName);
+            out.writeShort(callDescriptor);
+            out.writeShort(1);
+            out.writeShort(code);
+            out.writeInt(23);
+            out.writeShort(2);
+            out.writeShort(2);
+            out.writeInt(11);
+            out.writeByte(0x2a);  // aload_0
+            out.writeByte(0xc0);  // checkcast type
+            out.writeShort(typeClass);
+            out.writeByte(0x1b);  // iload_1
+            out.writeByte(0xb9);  // invokeinterface type.init(Z)V
+            out.writeShort(initRef);
+            out.writeByte(2);
+            out.writeByte(0);
+            out.writeByte(0xb1);  // return
+            out.writeShort(0);
+            out.writeShort(0);
+            out.writeShort(0);  // class attributes
+            out.flush();
+            Class<?> caller = new Loader(type.getClassLoader()).define(name, buffer.toByteArray());
+            java.lang.reflect.Method call = caller.getMethod("call", Object.class, int.class);
+            return (block, firstTime) -> {
+                try {
+                    call.invoke(null, block, firstTime);
+                } catch (IllegalAccessException e) {
+                    throw new AssertionError(e);
+                } catch (InvocationTargetException e) {
+                    if (e.getCause() instanceof RuntimeException r) throw r;
+                    if (e.getCause() instanceof Error r) throw r;
+                    throw new AssertionError(e.getCause());
+                }
+            };
+        } catch (IOException | NoSuchMethodException e) {
+            throw new AssertionError(e);
+        }
+    }
+
     // ---- the class file ----
+
+    private static void writeHeader(DataOutputStream out, List<byte[]> pool, int thisClass,
+            int superClass) throws IOException {
+        out.writeInt(0xcafebabe);
+        out.writeShort(0);
+        out.writeShort(52);  // Java 8 class files need no stack maps for straight code
+        out.writeShort(pool.size() + 1);
+        for (byte[] constant : pool) out.write(constant);
+        out.writeShort(Modifier.PUBLIC | 0x0020);  // ACC_SUPER
+        out.writeShort(thisClass);
+        out.writeShort(superClass);
+        out.writeShort(0);  // interfaces
+    }
 
     private static byte[] classFile(String name, String superName, Declared[] fields) {
         List<byte[]> pool = new ArrayList<>();
@@ -107,15 +189,7 @@ final class HostSubclasses {
         try {
             ByteArrayOutputStream buffer = new ByteArrayOutputStream();
             DataOutputStream out = new DataOutputStream(buffer);
-            out.writeInt(0xcafebabe);
-            out.writeShort(0);
-            out.writeShort(52);  // Java 8 class files need no stack maps for straight code
-            out.writeShort(pool.size() + 1);
-            for (byte[] constant : pool) out.write(constant);
-            out.writeShort(Modifier.PUBLIC | 0x0020);  // ACC_SUPER
-            out.writeShort(thisClass);
-            out.writeShort(superClass);
-            out.writeShort(0);  // interfaces
+            writeHeader(out, pool, thisClass, superClass);
             out.writeShort(fields.length);
             for (int i = 0; i < fields.length; ++i) {
                 out.writeShort(fields[i].modifiers());

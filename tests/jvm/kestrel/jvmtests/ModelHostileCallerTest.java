@@ -100,6 +100,7 @@ class ModelHostileCallerTest {
             String call = switch (kind) {
                 case 'I' -> "init(true)";
                 case 'i' -> "init(false)";
+                case 'B' -> "init with the int " + (int) value + " as its boolean";
                 case 's' -> "step";
                 case 't' -> "term";
                 case 'u' -> "setInputSignal(" + Bits.describe(value) + ")";
@@ -111,8 +112,9 @@ class ModelHostileCallerTest {
     }
 
     /**
-     * Calls written as words: a letter (I init(true), i init(false), s step, t term,
-     * u setInputSignal, g setGain, G the initGain field), the object 0 or 1 if not 0, and
+     * Calls written as words: a letter (I init(true), i init(false), B init with an int as its
+     * boolean, s step, t term, u setInputSignal, g setGain, G the initGain field), the object 0
+     * or 1 if not 0, and
      * {@code =value} where the call takes one. "G1=2.5 I1 u=3 s" sets object 1's initGain,
      * runs init(true) through it, then sets the input and steps through object 0.
      */
@@ -140,6 +142,12 @@ class ModelHostileCallerTest {
                 block.init(firstTime);
                 expected.init(firstTime, initGains[op.object()]);
             }
+            case 'B' -> {
+                // The JNI boolean is the low byte of what the bytecode passed: 256 is false.
+                int raw = (int) op.value();
+                RAW_INIT.init(block, raw);
+                expected.init((raw & 0xff) != 0, initGains[op.object()]);
+            }
             case 's' -> {
                 block.step();
                 expected.step();
@@ -163,6 +171,9 @@ class ModelHostileCallerTest {
             default -> throw new IllegalArgumentException("no call " + op.kind());
         }
     }
+
+    private static final HostSubclasses.RawInit RAW_INIT =
+            HostSubclasses.rawInit(ModelBlock.class);
 
     /** The initGain each object of the running row holds, as the oracle's init reads it. */
     private final double[] initGains = new double[2];
@@ -208,6 +219,7 @@ class ModelHostileCallerTest {
             specialValues(model, rows);
             callOrders(model, rows);
             twoObjects(model, rows);
+            rawBooleans(model, rows);
             if (model.hasGain()) fieldLayouts(model, rows);
         }
         return rows.stream();
@@ -251,6 +263,19 @@ class ModelHostileCallerTest {
                 "g=3 u=2 s I s u=2 s",   // and is replaced by initGain at init(true)
                 "i i i s s s t t t I I I s s s")) {
             add(rows, model, Layout.PLAIN, words, ops(words));
+        }
+    }
+
+    /**
+     * init(boolean) called from bytecode that passes any int: HotSpot hands the whole int to
+     * the native, and the library must read only its low byte, the JNI boolean, whichever
+     * compiler built it.
+     */
+    private static void rawBooleans(Model model, List<Arguments> rows) {
+        for (int raw : new int[] {0, 1, 2, 0x80, 0xff, 0x100, 0x101, -0x100, 0x0100_0000, -1,
+            Integer.MIN_VALUE}) {
+            add(rows, model, Layout.PLAIN, "init with the int " + raw + " as firstTime",
+                    ops("G=2.5 u=4 s s B=" + raw + " s u=1 s s"));
         }
     }
 
