@@ -4,6 +4,7 @@ import org.jfree.chart.ChartFactory;
 import org.jfree.chart.ChartUtilities;
 import org.jfree.chart.JFreeChart;
 import org.jfree.chart.axis.NumberAxis;
+import org.jfree.chart.plot.DatasetRenderingOrder;
 import org.jfree.chart.plot.PlotOrientation;
 import org.jfree.chart.plot.XYPlot;
 import org.jfree.chart.renderer.xy.SamplingXYLineRenderer;
@@ -140,6 +141,8 @@ final class Plotter implements RowSink {
             plot.setDataset(1, out);
             plot.mapDatasetToRangeAxis(1, 1);
             plot.setRenderer(1, renderer(inputs, outputNames.size()));
+            // The outputs are drawn over the inputs.
+            plot.setDatasetRenderingOrder(DatasetRenderingOrder.FORWARD);
         }
         try {
             if (file.toString().toLowerCase(java.util.Locale.ROOT).endsWith(".png")) {
@@ -165,7 +168,7 @@ final class Plotter implements RowSink {
         }
         for (int i = 0; i < count; i++) {
             renderer.setSeriesPaint(i, COLOURS[(first + i) % COLOURS.length]);
-            renderer.setSeriesStroke(i, new BasicStroke(1.5f));
+            renderer.setSeriesStroke(i, new BasicStroke(rows > 5000 ? 1.0f : 1.5f));
         }
         return renderer;
     }
