@@ -223,6 +223,17 @@ class RunTest {
     }
 
     @Test
+    void samplePeriodIsTheSpacingOfTheTimesAsWritten(@TempDir Path dir) throws IOException {
+        // 0.3 - 0.2 is 0.09999999999999998 in doubles; the file means 0.1, and threeterm's
+        // worked example needs exactly that.
+        Files.writeString(dir.resolve("in.csv"), "time,u\n0.2,1\n0.3,1\n0.4,1\n0.5,2\n");
+        Csv out = Csv.parse(Launcher.runIn(dir, "threeterm", "--input-file", "in.csv", "--output-file", "-").out());
+        assertArrayEquals(new double[] {1000.0, 1000.0001, 1000.0002, 2000.0104}, out.column("y"));
+        assertArrayEquals(new double[] {0.0, 10.0, 10.0, 10.0}, out.column("x0"));
+        assertArrayEquals(new double[] {0.0, 0.0, 0.1, 0.2}, out.column("x1"));
+    }
+
+    @Test
     void stepSizeOverridesTheFileSpacing(@TempDir Path dir) throws IOException {
         Files.writeString(dir.resolve("in.csv"), "time,u\n0,1\n1,2\n3,3\n");
         Csv out = Csv.parse(Launcher.runIn(dir, "halfstep", "--input-file", "in.csv", "--step-size", "0.5",

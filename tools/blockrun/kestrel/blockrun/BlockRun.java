@@ -16,18 +16,16 @@ import java.util.concurrent.Callable;
 
 /** blockrun: runs one block on a signal, writes or shows the result, plots it, compares it. */
 @Command(name = "blockrun", mixinStandardHelpOptions = true, versionProvider = BlockRun.Version.class,
-        sortOptions = false, usageHelpAutoWidth = true,
-        description = {
-            "Runs a Kestrel block in this JVM on a signal, one sample at a time, through the block's",
-            "native library, and shows the result as a table, writes it as CSV, plots it or compares",
-            "it with a reference.",
-        },
+        sortOptions = false, usageHelpAutoWidth = true, abbreviateSynopsis = true,
+        description = "Runs a Kestrel block on a signal, one sample at a time, through the block's native"
+                + " library in this JVM, and shows the result as a table, writes it as CSV, plots it or"
+                + " compares it with a reference.",
         footer = {
-            "",
-            "Signals: inputs u (lagdiff: u0, u1; slopeacc: none), output y, states x (threeterm: x0, x1).",
-            "Parameters for --set: threeterm Kp, Ki, Kd; halfstep slope; slopeacc startTime;",
-            "scaler and runsum gain, initGain.",
-            "Exit status: 0 done, 1 the block reported an error or the comparison failed, 2 bad usage or input.",
+            "%nSignals: inputs u (lagdiff: u0, u1; slopeacc: none), output y, states x (threeterm: x0, x1).",
+            "Parameters for --set: threeterm Kp, Ki, Kd; halfstep slope; slopeacc startTime; scaler and"
+                    + " runsum gain, initGain.",
+            "Exit status: 0 done; 1 the block reported an error, or the comparison failed; 2 bad usage or"
+                    + " input.",
         })
 public final class BlockRun implements Callable<Integer> {
     @Parameters(index = "0", arity = "0..1", paramLabel = "BLOCK",
