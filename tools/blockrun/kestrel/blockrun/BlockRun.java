@@ -287,6 +287,16 @@ public final class BlockRun implements Callable<Integer> {
                 }
             }
         }
+        if ("-".equals(inputFile) && "-".equals(compare)) {
+            throw new UsageException("--input-file - and --compare - cannot both read standard input");
+        }
+        for (String written : new String[] {outputFile, plot}) {
+            for (String read : new String[] {inputFile, compare}) {
+                if (written != null && read != null && !written.equals("-") && sameFile(written, read)) {
+                    throw new UsageException(written + " is read as input and would be overwritten by the output");
+                }
+            }
+        }
         if (stimulus != null && block.inputs.isEmpty()) {
             throw new UsageException(block.name + " has no inputs, so --stimulus has nothing to drive");
         }
@@ -313,6 +323,18 @@ public final class BlockRun implements Callable<Integer> {
         }
         if (ulpTol != null && ulpTol < 0) {
             throw new UsageException("--ulp-tol " + ulpTol + ": must be 0 or more");
+        }
+    }
+
+    private static boolean sameFile(String a, String b) {
+        try {
+            java.nio.file.Path pa = java.nio.file.Path.of(a);
+            java.nio.file.Path pb = java.nio.file.Path.of(b);
+            return pa.toAbsolutePath().normalize().equals(pb.toAbsolutePath().normalize())
+                    || (java.nio.file.Files.exists(pa) && java.nio.file.Files.exists(pb)
+                            && java.nio.file.Files.isSameFile(pa, pb));
+        } catch (java.io.IOException | java.nio.file.InvalidPathException e) {
+            return false;
         }
     }
 
