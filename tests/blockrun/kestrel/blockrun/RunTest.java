@@ -178,6 +178,16 @@ class RunTest {
     }
 
     @Test
+    void verdictStaysOutOfTheCsvOnStandardOutput(@TempDir Path dir) throws IOException {
+        Files.writeString(dir.resolve("ref.csv"), "time,y\n0,2.5\n1,-4.0\n");
+        Launcher.Result result = Launcher.runIn(dir, "scaler", "--set", "gain=1", "--compare", "ref.csv",
+                "--output-file", "-");
+        assertEquals(0, result.exit(), result.err());
+        assertEquals("time,u,y\n0.0,2.5,2.5\n1.0,-4.0,-4.0\n", result.out());
+        assertTrue(result.err().contains("y: largest deviation 0.0 at time 0.0, 0 ULP at time 0.0: pass"), result.err());
+    }
+
+    @Test
     void examplesPrintTheWorkedExamples() throws IOException {
         Launcher.Result result = Launcher.run("--examples");
         assertEquals(0, result.exit(), result.err());

@@ -251,7 +251,8 @@ public final class BlockRun implements Callable<Integer> {
         }
         if (comparison != null) {
             comparison.finish();
-            return comparison.report(out) ? 0 : 1;
+            // Standard output may be carrying the CSV; the verdict must not end up inside it.
+            return comparison.report("-".equals(outputFile) ? err : out) ? 0 : 1;
         }
         return 0;
     }
