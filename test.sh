@@ -3,7 +3,8 @@
 #   release       GCC: native unit tests, bridge tests, library shape checks, JVM end-to-end tests
 #   native-clang  clang with -march=native (fused multiply-add where the CPU has it): all again,
 #                 proving the results do not depend on compiler or CPU
-#   debug         AddressSanitizer and UndefinedBehaviorSanitizer: the native tests
+#   debug         AddressSanitizer and UndefinedBehaviorSanitizer: the native tests, and the JVM
+#                 tests in JVMs started with the sanitizer runtimes preloaded
 set -euo pipefail
 cd "$(dirname "$0")"
 
