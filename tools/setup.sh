@@ -8,6 +8,8 @@ cd "$(dirname "$0")/.."
 
 packages=(cmake ninja-build g++ clang binutils libgtest-dev libbenchmark-dev
           openjdk-17-jdk-headless junit5)
+# libFuzzer and clang's sanitizer runtimes, for the fuzz preset
+packages+=(libclang-rt-14-dev)
 missing=()
 for package in "${packages[@]}"; do
     if ! dpkg-query -W -f='${Status}\n' "$package" 2>/dev/null | grep -q '^install ok installed$'; then
