@@ -15,6 +15,18 @@ JNIEXPORT void JNICALL Java_kestrel_sanitizerprobe_Probe_writeElement(JNIEnv*, j
     std::free(const_cast<jint*>(buffer));
 }
 
+// HotSpot pins an array as a copy inside a larger guarded block, so a write just past its end
+// stays inside that block where AddressSanitizer cannot see it; -Xcheck:jni finds it at the
+// release instead.
+JNIEXPORT void JNICALL Java_kestrel_sanitizerprobe_Probe_writePinned(JNIEnv* env, jclass, jdoubleArray array,
+                                                                       jint index)
+{
+    auto* const elements = static_cast<volatile jdouble*>(env->GetDoubleArrayElements(array, nullptr));
+    if (elements == nullptr) return;
+    elements[index] = 1.0;
+    env->ReleaseDoubleArrayElements(array, const_cast<jdouble*>(elements), 0);
+}
+
 JNIEXPORT jint JNICALL Java_kestrel_sanitizerprobe_Probe_addSigned(JNIEnv*, jclass, jint a, jint b)
 {
     return a + b;
