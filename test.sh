@@ -3,7 +3,10 @@
 #   release       GCC: native unit tests, bridge tests, library shape checks, JVM end-to-end tests
 #   native-clang  clang with -march=native (fused multiply-add where the CPU has it): all again,
 #                 proving the results do not depend on compiler or CPU
-#   debug         AddressSanitizer and UndefinedBehaviorSanitizer: the native tests
+#   debug         AddressSanitizer and UndefinedBehaviorSanitizer: the native tests, and the JVM
+#                 tests in JVMs started with the sanitizer runtimes preloaded
+#   fuzz          clang libFuzzer targets, a few seconds each from their seed corpora
+#                 (tools/fuzz.sh --long for a longer run)
 set -euo pipefail
 cd "$(dirname "$0")"
 
@@ -23,3 +26,4 @@ preset() {
 step release preset release
 step native-clang preset native-clang
 step debug preset debug
+step fuzz tools/fuzz.sh

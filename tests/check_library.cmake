@@ -2,8 +2,12 @@
 #  - the dynamic symbols it defines are exactly the natives the header declares;
 #  - it needs no shared library but the C library (in particular not the JVM);
 #  - it has no static constructors: .init_array holds only the toolchain's frame_dummy entry;
+#    with -DSANITIZED=ON the sanitizer runtimes (and, from clang, the C++ library and the
+#    exported type information of its function check) may be there too, and .init_array may
+#    also hold the constructors by which AddressSanitizer registers the library's globals;
 #  - its code holds no fused multiply-add instruction, whatever -march the build used.
-# Usage: cmake -DLIBRARY=... -DHEADER=... -DNM=... -DREADELF=... -DOBJDUMP=... -P check_library.cmake
+# Usage: cmake -DLIBRARY=... -DHEADER=... -DNM=... -DREADELF=... -DOBJDUMP=... [-DSANITIZED=ON]
+#        -P check_library.cmake
 
 function(fail)
   string(JOIN "" text ${ARGN})
@@ -31,6 +35,10 @@ foreach(line IN LISTS nm_lines)
   endif()
 endforeach()
 list(SORT exported)
+if(SANITIZED)
+  # clang's -fsanitize=function exports the type information of the function types it checks.
+  list(FILTER exported EXCLUDE REGEX "^_ZT[IS]F")
+endif()
 if(NOT exported STREQUAL declared)
   fail("exports differ from the Java natives\n  exported: ${exported}\n  declared: ${declared}")
 endif()
@@ -38,8 +46,14 @@ endif()
 execute_process(COMMAND ${READELF} -d -W "${LIBRARY}"
   OUTPUT_VARIABLE dynamic COMMAND_ERROR_IS_FATAL ANY)
 string(REGEX MATCHALL "Shared library: \\[[^]]+\\]" needed "${dynamic}")
+set(allowed "libc\\.so\\.[0-9]+")
+if(SANITIZED)
+  # GCC's runtimes; clang links its runtime into the executable (here: preloads it), but the
+  # type information of its function check needs the C++ library's.
+  string(APPEND allowed "|libasan\\.so\\.[0-9]+|libubsan\\.so\\.[0-9]+|libstdc\\+\\+\\.so\\.[0-9]+")
+endif()
 foreach(entry IN LISTS needed)
-  if(NOT entry MATCHES "\\[libc\\.so\\.[0-9]+\\]")
+  if(NOT entry MATCHES "\\[(${allowed})\\]")
     fail("needs more than the C library: ${needed}")
   endif()
 endforeach()
@@ -52,9 +66,20 @@ execute_process(COMMAND ${READELF} -S -W "${LIBRARY}" OUTPUT_VARIABLE sections C
 if(sections MATCHES "\\.ctors")
   fail("has a .ctors section")
 endif()
+# frame_dummy, plus (sanitized) one global-registering constructor of AddressSanitizer per
+# translation unit: _sub_I_00099_<n> from GCC, asan.module_ctor from clang.
+set(constructors 1)
+if(SANITIZED)
+  string(REGEX MATCHALL "[ \t]t (_sub_I_00099_[0-9]+|asan\\.module_ctor)\n" registrations "${symbols}")
+  list(LENGTH registrations count)
+  math(EXPR constructors "1 + ${count}")
+endif()
 if(sections MATCHES "\\.init_array +INIT_ARRAY +[0-9a-f]+ +[0-9a-f]+ +([0-9a-f]+)")
-  if(NOT CMAKE_MATCH_1 MATCHES "^0*8$")
-    fail(".init_array holds more than frame_dummy (size 0x${CMAKE_MATCH_1})")
+  math(EXPR size "0x${CMAKE_MATCH_1}")
+  math(EXPR expected "8 * ${constructors}")
+  if(NOT size EQUAL expected)
+    fail(".init_array holds more than frame_dummy"
+         " (size ${size}, expected ${expected} for ${constructors} entries)")
   endif()
 endif()
 

@@ -11,6 +11,8 @@ packages=(cmake ninja-build g++ clang binutils libgtest-dev libbenchmark-dev
           # blockrun: its options, CSV, plots in PNG and SVG, and a font for their text
           libpicocli-java libcommons-csv-java libjfreechart-java libjfreesvg-java fonts-dejavu-core
           )
+# libFuzzer and clang's sanitizer runtimes, for the fuzz preset
+packages+=(libclang-rt-14-dev)
 missing=()
 for package in "${packages[@]}"; do
     if ! dpkg-query -W -f='${Status}\n' "$package" 2>/dev/null | grep -q '^install ok installed$'; then

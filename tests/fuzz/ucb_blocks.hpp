@@ -1,0 +1,53 @@
+#pragma once
+// The four user-code blocks as the fuzz targets see them: each block's .cpp is compiled into the
+// target (ucb_block_<library>.cpp), which makes its ucbEntry reachable next to its exports.
+// The counts, the time flag and the parameter defaults are written down here from the blocks'
+// documentation, not taken from the library's own profile.
+
+#include <jni.h>
+
+#include <array>
+#include <cstddef>
+
+namespace fuzz {
+
+using UcbEntry = void (*)(jint* intInfo, const jdouble* realInfo, const jdouble* inputs,
+                          const jint* inputCount, jdouble* states, jdouble* nextStates,
+                          const jint* stateCount, jdouble* outputs, const jint* outputCount,
+                          const jdouble* realParams, const jint* intParams);
+using UcbHook = void(JNICALL*)(JNIEnv*, jobject, jintArray, jdoubleArray, jdoubleArray, jdoubleArray,
+                               jdoubleArray, jdoubleArray, jdoubleArray, jintArray);
+using Getter = jdouble(JNICALL*)(JNIEnv*, jobject);
+using Setter = void(JNICALL*)(JNIEnv*, jobject, jdouble);
+
+// A parameter reachable from Java through a getter, a setter or both.
+struct Parameter {
+    const char* name;
+    Getter get;  // or null
+    Setter set;  // or null
+    bool resetByInit;  // an init call reloads it with defaultValue
+    double defaultValue;
+};
+
+struct UcbBlock {
+    const char* library;
+    const char* javaClass;
+    jint n;
+    jint m;
+    jint p;
+    bool readsTime;  // realInfo[0]; the others must never read it
+    UcbEntry entry;
+    UcbHook hook;
+    std::array<Parameter, 4> parameters;
+    std::size_t parameterCount;
+};
+
+extern const UcbBlock threetermBlock;
+extern const UcbBlock halfstepBlock;
+extern const UcbBlock slopeaccBlock;
+extern const UcbBlock lagdiffBlock;
+
+inline const std::array<const UcbBlock*, 4> ucbBlocks = {&threetermBlock, &halfstepBlock, &slopeaccBlock,
+                                                         &lagdiffBlock};
+
+}  // namespace fuzz
