@@ -7,7 +7,10 @@ preset=${1:?usage: tools/setup.sh <preset>}
 cd "$(dirname "$0")/.."
 
 packages=(cmake ninja-build g++ clang binutils libgtest-dev libbenchmark-dev
-          openjdk-17-jdk-headless junit5)
+          openjdk-17-jdk-headless junit5
+          # blockrun: its options, CSV, plots in PNG and SVG, and a font for their text
+          libpicocli-java libcommons-csv-java libjfreechart-java libjfreesvg-java fonts-dejavu-core
+          )
 missing=()
 for package in "${packages[@]}"; do
     if ! dpkg-query -W -f='${Status}\n' "$package" 2>/dev/null | grep -q '^install ok installed$'; then
