@@ -4,6 +4,7 @@
 #   native-clang  clang with -march=native (fused multiply-add where the CPU has it): all again,
 #                 proving the results do not depend on compiler or CPU
 #   debug         AddressSanitizer and UndefinedBehaviorSanitizer: the native tests
+#   packages      the Debian packages: lintian, then (on CI) apt-get install, run, purge
 set -euo pipefail
 cd "$(dirname "$0")"
 
@@ -23,3 +24,4 @@ preset() {
 step release preset release
 step native-clang preset native-clang
 step debug preset debug
+step packages tools/package-check.sh amd64

@@ -37,6 +37,13 @@ endfunction()
 kestrel_package_docs(libkestrel-blocks-jni libs)
 kestrel_package_docs(kestrel-blockrun runner)
 
+# The worked example of each block as blockrun's input and reference CSV, so that an
+# installation can check itself: blockrun threeterm --compare .../threeterm/worked.reference.csv
+install(DIRECTORY ${PROJECT_SOURCE_DIR}/examples/
+  DESTINATION share/doc/kestrel-blockrun/examples
+  COMPONENT runner
+  FILES_MATCHING PATTERN "worked.*.csv")
+
 set(CPACK_PACKAGE_NAME kestrel-native-blocks)
 set(CPACK_PACKAGE_VENDOR "Kestrel")
 set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
@@ -49,7 +56,9 @@ set(CPACK_COMPONENTS_ALL libs runner)
 # The tarball: the whole install tree in one archive, relative to the prefix.
 set(CPACK_ARCHIVE_COMPONENT_INSTALL OFF)
 
-# The Debian packages: one per component, named the Debian way.
+# The Debian packages: one per component, named the Debian way. Both are built for one
+# architecture: the runner's launcher names the libraries' folder, lib/<triplet>/jni, and depends
+# on exactly this version of the libraries for the same architecture.
 set(CPACK_DEB_COMPONENT_INSTALL ON)
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_VERSION ${PROJECT_VERSION})
@@ -78,8 +87,10 @@ order the block's equations are written, bit for bit the same on every CPU.]=])
 
 set(CPACK_DEBIAN_RUNNER_PACKAGE_NAME kestrel-blockrun)
 set(CPACK_DEBIAN_RUNNER_PACKAGE_SECTION java)
+# The runner's class path names the jars of Debian's Java libraries (jcommon for JFreeChart), and
+# plots need a font to draw their text with.
 set(CPACK_DEBIAN_RUNNER_PACKAGE_DEPENDS
-  "libkestrel-blocks-jni (= ${KESTREL_DEB_VERSION}), openjdk-17-jre-headless | java17-runtime-headless, libpicocli-java, libcommons-csv-java, libjfreechart-java, libjfreesvg-java")
+  "libkestrel-blocks-jni (= ${KESTREL_DEB_VERSION}), openjdk-17-jre-headless | java17-runtime-headless, libpicocli-java, libcommons-csv-java, libjfreechart-java, libjcommon-java, libjfreesvg-java, fonts-dejavu-core")
 set(CPACK_DEBIAN_RUNNER_DESCRIPTION [=[command-line runner for the Kestrel native blocks
 blockrun drives one of the Kestrel native blocks through a series of input
 samples read from the command line or a CSV file, writes the outputs as a

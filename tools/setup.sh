@@ -10,6 +10,8 @@ packages=(cmake ninja-build g++ clang binutils libgtest-dev libbenchmark-dev
           openjdk-17-jdk-headless junit5
           # blockrun: its options, CSV, plots in PNG and SVG, and a font for their text
           libpicocli-java libcommons-csv-java libjfreechart-java libjfreesvg-java fonts-dejavu-core
+          # the Debian packages: lintian reviews them (tools/package-check.sh)
+          lintian
           )
 # The arm64 cross build and its tests under qemu-user: the native tests need GoogleTest for
 # arm64, the JVM tests Debian's arm64 JVM (both from the foreign architecture arm64).
