@@ -24,4 +24,4 @@ preset() {
 step release preset release
 step native-clang preset native-clang
 step debug preset debug
-step packages tools/package-check.sh amd64
+step packages tools/package-check.sh amd64 arm64

@@ -9,7 +9,7 @@
 #          reference, load every library from a Java program with no -Djava.library.path, then
 #          `apt-get purge` both and check that no file of theirs is left and that the packages
 #          apt pulled in for them are still installed.
-#   arm64  cross-built with the arm64 preset; the libraries must be AArch64 with exactly their
+#   arm64  cross-built with the arm64-packages preset (arm64 without tests); the libraries must be AArch64 with exactly their
 #          exports and no fused multiply-add; unpacked into a scratch root, the libraries and
 #          blockrun run in Debian's arm64 JVM under qemu-aarch64.
 set -euo pipefail
@@ -215,7 +215,8 @@ for arch in "${architectures[@]}"; do
             fi
             ;;
         arm64)
-            build arm64 arm64
+            # The packages' own build, without the tests (the arm64 preset builds and runs those).
+            build arm64-packages arm64
             inspect arm64 aarch64-linux-gnu
             root=$scratch/root-arm64
             mkdir -p "$root"

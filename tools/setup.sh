@@ -16,7 +16,7 @@ packages=(cmake ninja-build g++ clang binutils libgtest-dev libbenchmark-dev
 # The arm64 cross build and its tests under qemu-user: the native tests need GoogleTest for
 # arm64, the JVM tests Debian's arm64 JVM (both from the foreign architecture arm64).
 foreign_architectures=()
-if [[ $preset == arm64 ]]; then
+if [[ $preset == arm64 || $preset == arm64-packages ]]; then
     packages+=(g++-aarch64-linux-gnu qemu-user libgtest-dev:arm64 openjdk-17-jre-headless:arm64)
     foreign_architectures+=(arm64)
 fi
