@@ -4,6 +4,7 @@
 #
 # For each architecture: build the preset's `package` target, check the control fields, the file
 # lists and the libraries in the .deb files, and run lintian, which must report no error.
+# amd64 also runs the blockrun of the tarball, unpacked in a scratch folder.
 #   amd64  with CI=true or KESTREL_PACKAGE_INSTALL=1 (root only, as it changes this machine):
 #          `apt-get install ./…deb` both packages, run the installed blockrun on its shipped
 #          reference, load every library from a Java program with no -Djava.library.path, then
@@ -113,6 +114,20 @@ no_jni_warnings() {
     fi
 }
 
+# tarball_check <arch>: the tarball holds the install tree relative to its prefix; unpacked
+# anywhere, its blockrun finds its libraries and passes its shipped reference.
+tarball_check() {
+    local tarball tree
+    tarball=$(echo "$build"/kestrel-native-blocks_*_"$1".tar.gz)
+    mkdir -p "$scratch/tarball"
+    tar -xzf "$tarball" -C "$scratch/tarball"
+    tree=$scratch/tarball/$(basename "$tarball" .tar.gz)
+    echo "--- $(basename "$tarball"), unpacked in $scratch/tarball"
+    local examples=$tree/share/doc/kestrel-blockrun/examples/threeterm
+    (cd "$scratch" && "$tree/bin/blockrun" threeterm --input-file "$examples/worked.input.csv" \
+        --compare "$examples/worked.reference.csv") || fail "the tarball's blockrun failed"
+}
+
 installed_packages() {
     dpkg-query -W -f='${db:Status-Abbrev} ${binary:Package}\n' | awk '$1 == "ii" {print $2}' | sort
 }
@@ -208,6 +223,7 @@ for arch in "${architectures[@]}"; do
             mkdir -p "$scratch/root-amd64"
             dpkg -x "$libs_deb" "$scratch/root-amd64"
             check_libraries "$scratch/root-amd64" x86_64-linux-gnu "" "Advanced Micro Devices X86-64"
+            tarball_check amd64
             if [[ ${CI:-} == true || ${KESTREL_PACKAGE_INSTALL:-} == 1 ]]; then
                 install_check x86_64-linux-gnu
             else
