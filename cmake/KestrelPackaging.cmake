@@ -37,6 +37,17 @@ endfunction()
 kestrel_package_docs(libkestrel-blocks-jni libs)
 kestrel_package_docs(kestrel-blockrun runner)
 
+# blockrun's manual page, compressed the same way.
+file(MAKE_DIRECTORY ${CMAKE_BINARY_DIR}/debian/man)
+execute_process(COMMAND gzip -9nc ${PROJECT_SOURCE_DIR}/packaging/man/blockrun.1
+  OUTPUT_FILE ${CMAKE_BINARY_DIR}/debian/man/blockrun.1.gz COMMAND_ERROR_IS_FATAL ANY)
+set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS
+  ${PROJECT_SOURCE_DIR}/packaging/man/blockrun.1 ${PROJECT_SOURCE_DIR}/packaging/debian/changelog.in)
+install(FILES ${CMAKE_BINARY_DIR}/debian/man/blockrun.1.gz
+  DESTINATION share/man/man1
+  PERMISSIONS OWNER_READ OWNER_WRITE GROUP_READ WORLD_READ
+  COMPONENT runner)
+
 # The worked example of each block as blockrun's input and reference CSV, so that an
 # installation can check itself: blockrun threeterm --compare .../threeterm/worked.reference.csv
 install(DIRECTORY ${PROJECT_SOURCE_DIR}/examples/
