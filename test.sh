@@ -4,6 +4,8 @@
 #   native-clang  clang with -march=native (fused multiply-add where the CPU has it): all again,
 #                 proving the results do not depend on compiler or CPU
 #   debug         AddressSanitizer and UndefinedBehaviorSanitizer: the native tests
+#   matrix        gcc and clang, -O0 and -O3, with and without -march=native, and arm64 under
+#                 qemu: native tests and a long differential run against the Java reference
 set -euo pipefail
 cd "$(dirname "$0")"
 
@@ -23,3 +25,4 @@ preset() {
 step release preset release
 step native-clang preset native-clang
 step debug preset debug
+step matrix tools/matrix.sh
