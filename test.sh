@@ -4,6 +4,8 @@
 #   native-clang  clang with -march=native (fused multiply-add where the CPU has it): all again,
 #                 proving the results do not depend on compiler or CPU
 #   debug         AddressSanitizer and UndefinedBehaviorSanitizer: the native tests
+#   matrix        gcc and clang, -O0 and -O3, with and without -march=native, and arm64 under
+#                 qemu: native tests and a long differential run against the Java reference
 #   packages      the Debian packages: lintian, then (on CI) apt-get install, run, purge
 set -euo pipefail
 cd "$(dirname "$0")"
@@ -24,4 +26,5 @@ preset() {
 step release preset release
 step native-clang preset native-clang
 step debug preset debug
+step matrix tools/matrix.sh
 step packages tools/package-check.sh amd64 arm64
