@@ -76,10 +76,12 @@ inspect() {
         fail "$runner_deb does not depend on libkestrel-blocks-jni (= $version)"
 
     echo "--- lintian"
-    # Run as root on CI; lintian says so, which is harmless here.
-    lintian --fail-on error --display-info "$libs_deb" "$runner_deb" 2>&1 |
-        grep -v '^running with root privileges is not recommended!$' || true
-    lintian --fail-on error "$libs_deb" "$runner_deb" >/dev/null 2>&1 || fail "lintian reports errors"
+    # One run over both packages. As root on CI, lintian says so, which is harmless here.
+    local status=0
+    lintian --fail-on error --display-info "$libs_deb" "$runner_deb" >"$scratch/lintian.log" 2>&1 ||
+        status=$?
+    grep -v '^running with root privileges is not recommended!$' "$scratch/lintian.log" || true
+    ((status == 0)) || fail "lintian reports errors (exit status $status)"
 }
 
 # check_libraries <root> <triplet> <binutils prefix> <machine>: the unpacked libraries are built
