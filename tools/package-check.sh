@@ -10,9 +10,9 @@
 #          reference, load every library from a Java program with no -Djava.library.path, then
 #          `apt-get purge` both and check that no file of theirs is left and that the packages
 #          apt pulled in for them are still installed.
-#   arm64  cross-built with the arm64-packages preset (arm64 without tests); the libraries must be AArch64 with exactly their
-#          exports and no fused multiply-add; unpacked into a scratch root, the libraries and
-#          blockrun run in Debian's arm64 JVM under qemu-aarch64.
+#   arm64  cross-built with the arm64-packages preset (arm64 without its tests); the libraries
+#          must be AArch64, with exactly their exports and no fused multiply-add; unpacked into
+#          a scratch root, the libraries and blockrun run in Debian's arm64 JVM under qemu-aarch64.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 source=$PWD
@@ -59,7 +59,8 @@ inspect() {
         if dpkg-deb -c "$deb" | awk '$1 !~ /^d/ && $2 != "root/root"' | grep .; then
             fail "$deb: files not owned by root"
         fi
-        if dpkg-deb -c "$deb" | awk '$1 ~ /^-/ && $1 != "-rw-r--r--" && $6 != "./usr/bin/blockrun"' | grep .; then
+        if dpkg-deb -c "$deb" | awk '$1 ~ /^-/ && $1 != ($6 == "./usr/bin/blockrun" ? "-rwxr-xr-x" : "-rw-r--r--")' |
+            grep .; then
             fail "$deb: unexpected permissions"
         fi
     done
