@@ -98,7 +98,16 @@ check_libraries() {
             -DHEADER="$build/jni-headers/Kestrel_SequentialDataProcessing_${java_class[$name]}.h" \
             -DNM="${tools}nm" -DREADELF="${tools}readelf" -DOBJDUMP="${tools}objdump" \
             -P tests/check_library.cmake 2>&1 | grep -v ': no symbols$'
+        "${tools}objdump" -T "$library" | grep -o 'GLIBC_[0-9.]*' | sed 's/GLIBC_//' >>"$scratch/glibc"
     done
+    # The fixed libc6 dependency must cover the newest glibc symbol version the libraries use.
+    local needed declared
+    needed=$(sort -V -u "$scratch/glibc" | tail -n 1)
+    declared=$(dpkg-deb -f "$libs_deb" Depends | sed -n 's/^libc6 (>= \(.*\))$/\1/p')
+    rm -f "$scratch/glibc"
+    dpkg --compare-versions "$declared" ge "${needed:-0}" ||
+        fail "$libs_deb depends on libc6 (>= $declared), but its libraries use glibc $needed symbols"
+    echo "libraries need glibc ${needed:-(any)}; the package depends on libc6 (>= $declared)"
 }
 
 # The Java program that loads every library by name, compiled once against the host jar.
