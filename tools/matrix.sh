@@ -10,7 +10,8 @@
 #                 loader searches after it);
 #   differential: kestrel.jvmtests.DifferentialRun, random calls of every library against the
 #                 Java reference formulas, in a JVM of the cell's architecture under -Xcheck:jni.
-# Before the cells, the arm64 preset's JVM suites run in Debian's arm64 JVM under qemu.
+# Besides, the arm64 preset's JVM suites run in Debian's arm64 JVM under qemu, with its shape and
+# install checks.
 # Prints one line per cell and exits with status 1 if any cell fails; logs in build/matrix.
 # Usage: tools/matrix.sh [calls per library, default 100000]  (seed: KESTREL_MATRIX_SEED, default 1)
 set -euo pipefail
@@ -44,13 +45,16 @@ quiet() {
 start=$SECONDS
 quiet "$root/setup-release.log" tools/setup.sh release
 quiet "$root/setup-arm64.log" tools/setup.sh arm64
+echo "toolchain matrix: seed $seed, $calls calls per library in each differential run"
 
-# arm64-jvm: the arm64 preset's JVM suites (the differential run is the cells' affair).
-arm64_jvm() {
+# arm64_preset: the arm64 preset's own JVM suites, shape checks and install check (its native
+# tests and the differential run are the cells' affair).
+arm64_preset() {
     local start=$SECONDS verdict=ok
-    ctest --preset arm64 -L jvm -E '^jvm\.differential$' >"$root/arm64-jvm.log" 2>&1 || verdict=FAILED
-    printf '%-24s JVM suites in the arm64 JVM under qemu: %s  (%d s) %s\n' arm64-preset \
-        "$(grep -E 'tests passed' "$root/arm64-jvm.log" || echo 'no summary')" \
+    ctest --preset arm64 -L 'jvm|shape|install' -E '^jvm\.differential$' >"$root/arm64-preset.log" 2>&1 \
+        || verdict=FAILED
+    printf '%-24s JVM suites (arm64 JVM under qemu), shape, install: %s  (%d s) %s\n' arm64-preset \
+        "$(grep -E 'tests passed' "$root/arm64-preset.log" || echo 'no summary')" \
         $((SECONDS - start)) "$verdict"
     [[ $verdict == ok ]]
 }
@@ -114,7 +118,7 @@ cell() {
 # time (KESTREL_MATRIX_JOBS), each writing its line to <name>.result, printed in this order.
 tasks=("arm64-gcc-O3 cell arm64-gcc-O3 arm64 aarch64-linux-gnu-g++ -O3"
        "arm64-gcc-O0 cell arm64-gcc-O0 arm64 aarch64-linux-gnu-g++ -O0"
-       "arm64-preset arm64_jvm")
+       "arm64-preset arm64_preset")
 for compiler in g++ clang++; do
     family=gcc
     [[ $compiler == clang++ ]] && family=clang
