@@ -11,6 +11,7 @@ import Kestrel.SequentialDataProcessing.ScalerBlock;
 import java.util.ArrayList;
 import java.util.Arrays;
 import java.util.List;
+import java.util.Locale;
 import java.util.Random;
 import java.util.function.DoubleConsumer;
 
@@ -98,7 +99,9 @@ public final class DifferentialRun {
         }
 
         void moved(double[] expected, double[] actual, String what) {
-            for (int i = 0; i < expected.length; ++i) moved(expected[i], actual[i], what + "[" + i + "]");
+            for (int i = 0; i < expected.length; ++i) {
+                moved(expected[i], actual[i], what + "[" + i + "]");
+            }
         }
 
         void computed(double[] expected, double[] actual, String what) {
@@ -217,7 +220,7 @@ public final class DifferentialRun {
         private double[] fedBack;
 
         UcbRun(UcbBlock block, Random random) {
-            super(block.name().toLowerCase(java.util.Locale.ROOT), random);
+            super(block.name().toLowerCase(Locale.ROOT), random);
             this.block = block;
             this.instance = block.create();
             this.fedBack = new double[block.p];
@@ -247,7 +250,8 @@ public final class DifferentialRun {
             if (draw < 15) return 1;
             if (draw < 70) return 0;
             if (draw < 85) {
-                int[] negative = {-1, Integer.MIN_VALUE, -2, -1 - random.nextInt(Integer.MAX_VALUE)};
+                int[] negative = {-1, Integer.MIN_VALUE, -2,
+                    -1 - random.nextInt(Integer.MAX_VALUE)};
                 return negative[random.nextInt(negative.length)];
             }
             int[] skip = {2, Integer.MAX_VALUE, 2 + random.nextInt(Integer.MAX_VALUE - 1)};
@@ -284,8 +288,10 @@ public final class DifferentialRun {
 
             UcbExchange call = new UcbExchange(block.n, block.m, block.p);
             int initFlag = initFlag();
-            int resetOnly = random.nextInt(4) == 0 ? 1 : (random.nextBoolean() ? 0 : random.nextInt());
-            int errorCode = random.nextInt(5) == 0 ? (random.nextBoolean() ? -2 : random.nextInt()) : 0;
+            int resetOnly = random.nextInt(4) == 0 ? 1
+                    : (random.nextBoolean() ? 0 : random.nextInt());
+            int errorCode = random.nextInt(5) == 0
+                    ? (random.nextBoolean() ? -2 : random.nextInt()) : 0;
             call.flags(errorCode, initFlag, resetOnly);
             call.intInfo[2] = random.nextInt();
             call.time(time(), values.period());
@@ -365,7 +371,8 @@ public final class DifferentialRun {
         }
 
         @Override
-        Reference.Step step(double[] u, double t, double period, double[] states, boolean init) {
+        Reference.Step step(double[] u, double t, double period, double[] states,
+                boolean init) {
             return Reference.threeTerm(u[0], period, states, init, kp, ki, kd);
         }
 
@@ -406,7 +413,8 @@ public final class DifferentialRun {
         }
 
         @Override
-        Reference.Step step(double[] u, double t, double period, double[] states, boolean initMode) {
+        Reference.Step step(double[] u, double t, double period, double[] states,
+                boolean initMode) {
             return Reference.halfStep(u[0], period, states[0], initMode, gain, init);
         }
 
@@ -454,7 +462,8 @@ public final class DifferentialRun {
         }
 
         @Override
-        Reference.Step step(double[] u, double t, double period, double[] states, boolean initMode) {
+        Reference.Step step(double[] u, double t, double period, double[] states,
+                boolean initMode) {
             return Reference.slopeAcc(t, period, states[0], initMode, startTime, slope, gain, init);
         }
 
@@ -486,7 +495,8 @@ public final class DifferentialRun {
         }
 
         @Override
-        Reference.Step step(double[] u, double t, double period, double[] states, boolean initMode) {
+        Reference.Step step(double[] u, double t, double period, double[] states,
+                boolean initMode) {
             return Reference.lagDiff(u[0], u[1], states[0], initMode);
         }
 
