@@ -7,6 +7,9 @@
 #                 tests in JVMs started with the sanitizer runtimes preloaded
 #   fuzz          clang libFuzzer targets, a few seconds each from their seed corpora
 #                 (tools/fuzz.sh --long for a longer run)
+#   matrix        gcc and clang, -O0 and -O3, with and without -march=native, and arm64 under
+#                 qemu: native tests and a long differential run against the Java reference
+#   packages      the Debian packages: lintian, then (on CI) apt-get install, run, purge
 set -euo pipefail
 cd "$(dirname "$0")"
 
@@ -27,3 +30,5 @@ step release preset release
 step native-clang preset native-clang
 step debug preset debug
 step fuzz tools/fuzz.sh
+step matrix tools/matrix.sh
+step packages tools/package-check.sh amd64 arm64

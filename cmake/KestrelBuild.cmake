@@ -31,6 +31,10 @@ function(kestrel_jni_library family name class)
   target_compile_options(${name} PRIVATE -fno-exceptions -fno-rtti)
   # Link only what is used (the C library alone) and leave no symbol unresolved.
   target_link_options(${name} PRIVATE LINKER:--as-needed)
+  # Still record the C library for the models that call nothing in it, so that every library
+  # states what it was linked against (ldd and Debian's checks read a library without any
+  # DT_NEEDED entry as statically linked).
+  target_link_options(${name} PRIVATE LINKER:--push-state,--no-as-needed,-lc,--pop-state)
   if(NOT KESTREL_SANITIZE)
     target_link_options(${name} PRIVATE LINKER:--no-undefined)
   endif()

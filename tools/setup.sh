@@ -10,9 +10,18 @@ packages=(cmake ninja-build g++ clang binutils libgtest-dev libbenchmark-dev
           openjdk-17-jdk-headless junit5
           # blockrun: its options, CSV, plots in PNG and SVG, and a font for their text
           libpicocli-java libcommons-csv-java libjfreechart-java libjfreesvg-java fonts-dejavu-core
+          # the Debian packages: lintian reviews them (tools/package-check.sh)
+          lintian
           )
 # libFuzzer and clang's sanitizer runtimes, for the fuzz preset
 packages+=(libclang-rt-14-dev)
+# The arm64 cross build and its tests under qemu-user: the native tests need GoogleTest for
+# arm64, the JVM tests Debian's arm64 JVM (both from the foreign architecture arm64).
+foreign_architectures=()
+if [[ $preset == arm64 || $preset == arm64-packages ]]; then
+    packages+=(g++-aarch64-linux-gnu qemu-user libgtest-dev:arm64 openjdk-17-jre-headless:arm64)
+    foreign_architectures+=(arm64)
+fi
 missing=()
 for package in "${packages[@]}"; do
     if ! dpkg-query -W -f='${Status}\n' "$package" 2>/dev/null | grep -q '^install ok installed$'; then
@@ -23,9 +32,20 @@ done
 if ((${#missing[@]} > 0)); then
     if [[ $(id -u) -ne 0 ]]; then
         echo "These Debian packages are missing. Install them as root, then run this again:" >&2
+        for architecture in "${foreign_architectures[@]}"; do
+            if ! dpkg --print-foreign-architectures | grep -qx "$architecture"; then
+                echo "  dpkg --add-architecture $architecture" >&2
+            fi
+        done
         echo "  apt-get update && apt-get install -y ${missing[*]}" >&2
         exit 1
     fi
+    for architecture in "${foreign_architectures[@]}"; do
+        if ! dpkg --print-foreign-architectures | grep -qx "$architecture"; then
+            echo "Adding the package architecture $architecture"
+            dpkg --add-architecture "$architecture"
+        fi
+    done
     echo "Installing ${missing[*]}"
     apt-get update
     DEBIAN_FRONTEND=noninteractive apt-get install -y --no-install-recommends "${missing[@]}"
