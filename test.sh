@@ -4,6 +4,7 @@
 #   native-clang  clang with -march=native (fused multiply-add where the CPU has it): all again,
 #                 proving the results do not depend on compiler or CPU
 #   debug         AddressSanitizer and UndefinedBehaviorSanitizer: the native tests
+#   bench         both benchmarks in their quick mode: they still run (figures are not judged)
 set -euo pipefail
 cd "$(dirname "$0")"
 
@@ -23,3 +24,4 @@ preset() {
 step release preset release
 step native-clang preset native-clang
 step debug preset debug
+step bench ./bench.sh --quick

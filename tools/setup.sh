@@ -8,6 +8,7 @@ cd "$(dirname "$0")/.."
 
 packages=(cmake ninja-build g++ clang binutils libgtest-dev libbenchmark-dev
           openjdk-17-jdk-headless junit5)
+packages+=(valgrind)  # bench.sh: instructions per call under callgrind
 missing=()
 for package in "${packages[@]}"; do
     if ! dpkg-query -W -f='${Status}\n' "$package" 2>/dev/null | grep -q '^install ok installed$'; then
