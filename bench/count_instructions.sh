@@ -1,9 +1,11 @@
 #!/usr/bin/env bash
-# Instructions per call of every export path, counted by callgrind through the pass-through JNI
-# table of direct_jni.hpp. Only instructions executed inside the path's exports (and what they
-# call: the JNI functions) are counted (--toggle-collect). Each path runs N and 2N times after
-# one set-up call, and the figure is (count(2N) - count(N)) / N, so the first call, lazy symbol
-# binding and anything else that happens once drop out.
+# Instructions and heap allocations per call of every export path, through the pass-through JNI
+# table of direct_jni.hpp (which allocates nothing itself).
+#   instructions  callgrind, counting only what runs inside the path's exports and what they
+#                 call, the JNI functions (--toggle-collect)
+#   allocations   memcheck's count of malloc, new and the like in the whole process
+# Each path runs N and 2N times after one set-up call, and a figure is (count(2N) - count(N)) / N,
+# so the first call, lazy symbol binding and anything else that happens once drop out.
 # Usage: bench/count_instructions.sh <instruction_count program> [N]
 set -euo pipefail
 
@@ -24,17 +26,26 @@ collected() {  # <path> <exports> <calls>: instructions callgrind collected
     sed -n 's/.*Collected : \([0-9]*\).*/\1/p' <<<"$out"
 }
 
-printf '\nInstructions per call (callgrind, pass-through JNI table, %d and %d calls)\n' "$calls" $((2 * calls))
-printf '%-16s %12s %8s  %s\n' path instructions target ""
+allocations() {  # <path> <calls>: heap blocks allocated in the whole run
+    local out
+    out=$(valgrind --tool=memcheck "$program" "$1" "$2" 2>&1 >/dev/null) || { echo "$out" >&2; return 1; }
+    sed -n 's/.*total heap usage: \([0-9,]*\) allocs.*/\1/p' <<<"$out" | tr -d ,
+}
+
+printf '\nPer call of each export path (pass-through JNI table; counts of %d and %d calls)\n' "$calls" $((2 * calls))
+printf '%-16s %12s %8s %-18s %s\n' path instructions target "" allocations
 while IFS=$'\t' read -r path exports; do
     once=$(collected "$path" "$exports" "$calls")
     twice=$(collected "$path" "$exports" $((2 * calls)))
     per_call=$(( (twice - once + calls / 2) / calls ))
+    heap_once=$(allocations "$path" "$calls")
+    heap_twice=$(allocations "$path" $((2 * calls)))
+    heap_per_call=$(awk -v a="$heap_once" -v b="$heap_twice" -v n="$calls" 'BEGIN { print (b - a) / n }')
     goal=${target[$path]:-}
     verdict=""
     if [[ -n $goal ]]; then
         if ((per_call <= goal)); then verdict=met; else verdict=missed; fi
         [[ $path == scaler || $path == runsum || $path == recur ]] && verdict="$verdict (about $goal)"
     fi
-    printf '%-16s %12d %8s  %s\n' "$path" "$per_call" "${goal:+≤ $goal}" "$verdict"
+    printf '%-16s %12d %8s %-18s %s\n' "$path" "$per_call" "${goal:+≤ $goal}" "${verdict:+ $verdict}" "$heap_per_call"
 done < <("$program" --list)

@@ -51,6 +51,12 @@ inline JNINativeInterface_ makeTable()
     };
     table.ReleaseIntArrayElements = [](JNIEnv*, jintArray, jint*, jint) {};
     table.ReleaseDoubleArrayElements = [](JNIEnv*, jdoubleArray, jdouble*, jint) {};
+    // Exceptions are dropped: a class is any non-null handle, and throwing does nothing.
+    table.FindClass = [](JNIEnv*, const char*) {
+        static char exceptionClass;
+        return handle<jclass>(&exceptionClass);
+    };
+    table.ThrowNew = [](JNIEnv*, jclass, const char*) { return 0; };
     return table;
 }
 
@@ -86,6 +92,9 @@ public:
         call();
         intInfo[1] = 0;
     }
+
+    // Makes the Java array passed as the given parameter (0 to 7) look this long.
+    void setLength(std::size_t parameter, jsize length) { arrays_[parameter].length = length; }
 
     void ordinaryCall()
     {

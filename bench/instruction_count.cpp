@@ -48,6 +48,16 @@ void initCalls(long calls)
     sink = call.outputs[0];
 }
 
+// outputs looks empty: every call throws IllegalArgumentException, with its message formatted.
+template <direct::Hook hook, direct::Counts counts>
+void shortArrayCalls(long calls)
+{
+    direct::UcbCall call(hook, counts);
+    call.start();
+    call.setLength(5, 0);
+    for (long i = 0; i < calls; ++i) call.call();
+}
+
 template <auto setInput, auto step, auto getOutput>
 void modelSamples(long calls)
 {
@@ -88,6 +98,7 @@ struct Path {
 
 const Path paths[] = {
     UCB_PATHS("threeterm", DadudUcbPidBlock, 1, 1, 2),
+    {"threeterm short", NAME(UCB(DadudUcbPidBlock)), shortArrayCalls<UCB(DadudUcbPidBlock), direct::Counts{1, 1, 2}>},
     UCB_PATHS("halfstep", DadudUcbIntegratorTest, 1, 1, 1),
     UCB_PATHS("slopeacc", DadudUcbRampTest, 0, 1, 1),
     UCB_PATHS("lagdiff", DadudUcbFirstTest, 2, 1, 1),
