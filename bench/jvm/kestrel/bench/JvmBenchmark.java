@@ -37,8 +37,11 @@ import java.util.Map;
  *   <li>A case is timed in batches of about a million calls with {@code System.nanoTime}, so
  *       that the timer's own cost and resolution do not count; a fork's figure for a case is
  *       the median over its rounds.
- *   <li>The cases are interleaved: every round times each case once, in turn, so that a slow
- *       patch of a shared machine hits all of them alike and the ratios stay fair.
+ *   <li>The cases are interleaved: every round times each case once, in turn, the cases that
+ *       are compared side by side and every other round in reverse order, so that a slow patch
+ *       of a shared machine hits both sides of a comparison alike. Ratios and differences are
+ *       taken round by round, within one JVM, and the table gives their median over all rounds
+ *       of all forks.
  *   <li>Every call's result is consumed (summed, and the sum printed), and the arrays and input
  *       values sit in non-final fields, so that the JIT can neither drop the calls nor fold
  *       their inputs. All cases of a family run through the same driver loop and the host's
@@ -149,28 +152,38 @@ public final class JvmBenchmark {
         return new Case(name, calls -> driveUcb(block, x, calls));
     }
 
+    /**
+     * The cases in the order a round times them. What is compared sits side by side: each
+     * block's ucbHook beside its floor, the parts of a threeterm call beside it, each model
+     * beside the empty natives, so that both sides of a ratio see the same moment of the
+     * machine.
+     */
     static List<Case> cases() {
         final List<Case> cases = new ArrayList<>();
         for (Block b : blocks()) {
             cases.add(ucbCase(b.library + " ucbHook", b.nativeBlock, new Exchange(b.n, b.m, b.p, 0)));
-            cases.add(ucbCase(b.library + " init call", b.nativeBlock, new Exchange(b.n, b.m, b.p, 1)));
             cases.add(ucbCase(b.library + " floor", new Baselines.Floor(b.n, b.m, b.p),
                     new Exchange(b.n, b.m, b.p, 0)));
+            if (b.library.equals("threeterm")) {
+                // The parts of a threeterm call, for the breakdown.
+                cases.add(ucbCase("checked lookups", new Baselines.CheckedLookups(), new Exchange(1, 1, 2, 0)));
+                cases.add(ucbCase("lookups", new Baselines.Lookups(), new Exchange(1, 1, 2, 0)));
+                cases.add(ucbCase("empty native", new Baselines.EmptyNative(), new Exchange(1, 1, 2, 0)));
+            }
+            cases.add(ucbCase(b.library + " init call", b.nativeBlock, new Exchange(b.n, b.m, b.p, 1)));
             cases.add(ucbCase(b.library + " plain Java", b.plain, new Exchange(b.n, b.m, b.p, 0)));
         }
-        // The parts of a threeterm call, for the breakdown.
-        cases.add(ucbCase("empty native", new Baselines.EmptyNative(), new Exchange(1, 1, 2, 0)));
-        cases.add(ucbCase("lookups", new Baselines.Lookups(), new Exchange(1, 1, 2, 0)));
-        cases.add(ucbCase("checked lookups", new Baselines.CheckedLookups(), new Exchange(1, 1, 2, 0)));
+        final ModelBlock empty = new Baselines.EmptyModel();
+        final Signal s = new Signal();
+        boolean first = true;
         for (Model model : models()) {
             final Signal a = new Signal();
             final Signal b = new Signal();
             cases.add(new Case(model.library + " sample", calls -> driveModel(model.nativeModel, a, calls)));
+            if (first) cases.add(new Case("3 empty natives", calls -> driveModel(empty, s, calls)));
+            first = false;
             cases.add(new Case(model.library + " plain Java", calls -> driveModel(model.plain, b, calls)));
         }
-        final ModelBlock empty = new Baselines.EmptyModel();
-        final Signal s = new Signal();
-        cases.add(new Case("3 empty natives", calls -> driveModel(empty, s, calls)));
         return cases;
     }
 
@@ -214,7 +227,7 @@ public final class JvmBenchmark {
         return sorted.length % 2 == 1 ? sorted[k] : (sorted[k - 1] + sorted[k]) / 2.0;
     }
 
-    /** One fork: warm up, time the rounds, print each case's median ns per call. */
+    /** One fork: warm up, time the rounds, print each case's ns per call round by round. */
     static void runFork(int rounds, int calls, int warmUpCalls) {
         checkPlainJavaAgrees();
         final List<Case> cases = cases();
@@ -229,23 +242,28 @@ public final class JvmBenchmark {
             compiled = now;
         }
 
+        // Every other round runs the cases in reverse, so that a machine that slows down or
+        // speeds up during a round favours neither side of a comparison.
         final double[][] perCall = new double[cases.size()][rounds];
         for (int round = 0; round < rounds; round++) {
-            for (int i = 0; i < cases.size(); i++) {
+            for (int k = 0; k < cases.size(); k++) {
+                final int i = round % 2 == 0 ? k : cases.size() - 1 - k;
                 final long start = System.nanoTime();
                 sink += cases.get(i).body.run(calls);
                 perCall[i][round] = (System.nanoTime() - start) / (double) calls;
             }
         }
         for (int i = 0; i < cases.size(); i++) {
-            System.out.printf(Locale.ROOT, "case\t%s\t%.3f%n", cases.get(i).name, median(perCall[i]));
+            final StringBuilder line = new StringBuilder("case\t").append(cases.get(i).name);
+            for (double ns : perCall[i]) line.append('\t').append(String.format(Locale.ROOT, "%.3f", ns));
+            System.out.println(line);
         }
         System.out.printf(Locale.ROOT, "sink\t%s%n", sink);
     }
 
     public static void main(String[] args) throws IOException, InterruptedException {
         int forks = 3;
-        int rounds = 3;
+        int rounds = 5;
         int calls = 1_000_000;
         int warmUpCalls = 100_000;
         boolean child = false;
@@ -273,22 +291,18 @@ public final class JvmBenchmark {
             return;
         }
 
-        final Map<String, double[]> results = new LinkedHashMap<>();
+        // For each case, one array per fork of its figures round by round.
+        final Map<String, List<double[]>> results = new LinkedHashMap<>();
         for (int fork = 0; fork < forks; fork++) {
-            final Map<String, Double> forkResult = fork(rounds, calls, warmUpCalls);
-            for (Map.Entry<String, Double> e : forkResult.entrySet()) {
-                results.computeIfAbsent(e.getKey(), k -> new double[0]);
-                final double[] old = results.get(e.getKey());
-                final double[] grown = Arrays.copyOf(old, old.length + 1);
-                grown[old.length] = e.getValue();
-                results.put(e.getKey(), grown);
+            for (Map.Entry<String, double[]> e : fork(rounds, calls, warmUpCalls).entrySet()) {
+                results.computeIfAbsent(e.getKey(), k -> new ArrayList<>()).add(e.getValue());
             }
         }
         Report.print(results, forks, rounds, calls);
     }
 
     /** Runs one fresh JVM with the same class and library path and reads its figures. */
-    static Map<String, Double> fork(int rounds, int calls, int warmUpCalls) throws IOException, InterruptedException {
+    static Map<String, double[]> fork(int rounds, int calls, int warmUpCalls) throws IOException, InterruptedException {
         final String java = System.getProperty("java.home") + "/bin/java";
         final ProcessBuilder builder = new ProcessBuilder(java,
                 "-Djava.library.path=" + System.getProperty("java.library.path"),
@@ -298,12 +312,15 @@ public final class JvmBenchmark {
                 "--warm-up-calls", Integer.toString(warmUpCalls));
         builder.redirectError(ProcessBuilder.Redirect.INHERIT);
         final Process process = builder.start();
-        final Map<String, Double> figures = new LinkedHashMap<>();
+        final Map<String, double[]> figures = new LinkedHashMap<>();
         try (BufferedReader out = new BufferedReader(
                 new InputStreamReader(process.getInputStream(), StandardCharsets.UTF_8))) {
             for (String line; (line = out.readLine()) != null;) {
                 final String[] fields = line.split("\t");
-                if (fields.length == 3 && fields[0].equals("case")) figures.put(fields[1], Double.parseDouble(fields[2]));
+                if (fields.length < 3 || !fields[0].equals("case")) continue;
+                final double[] values = new double[fields.length - 2];
+                for (int i = 0; i < values.length; i++) values[i] = Double.parseDouble(fields[i + 2]);
+                figures.put(fields[1], values);
             }
         }
         if (process.waitFor() != 0) throw new IllegalStateException("a benchmark fork failed");

@@ -1,16 +1,19 @@
 package kestrel.bench;
 
+import java.util.ArrayList;
+import java.util.List;
 import java.util.Locale;
 import java.util.Map;
+import java.util.function.DoubleBinaryOperator;
 
 /** The JVM benchmark's table and its breakdown of one ucbHook call. */
 final class Report {
-    private Report() {}
 
-    private static double[] ratios(double[] of, double[] to) {
-        final double[] r = new double[of.length];
-        for (int i = 0; i < of.length; i++) r[i] = of[i] / to[i];
-        return r;
+    /** A case's figures: one array per fork, one element per round. */
+    private final Map<String, List<double[]>> results;
+
+    private Report(Map<String, List<double[]>> results) {
+        this.results = results;
     }
 
     private static double min(double[] v) {
@@ -25,69 +28,98 @@ final class Report {
         return m;
     }
 
-    static void print(Map<String, double[]> results, int forks, int rounds, int calls) {
+    /** Each fork's median. */
+    private static double[] forkMedians(List<double[]> forks) {
+        final double[] medians = new double[forks.size()];
+        for (int f = 0; f < medians.length; f++) medians[f] = JvmBenchmark.median(forks.get(f));
+        return medians;
+    }
+
+    /** op(a, b) round by round, within each fork: one array per fork. */
+    private List<double[]> combine(String a, String b, DoubleBinaryOperator op) {
+        final List<double[]> x = results.get(a);
+        final List<double[]> y = results.get(b);
+        final List<double[]> combined = new ArrayList<>();
+        for (int f = 0; f < x.size(); f++) {
+            final double[] r = new double[x.get(f).length];
+            for (int i = 0; i < r.length; i++) r[i] = op.applyAsDouble(x.get(f)[i], y.get(f)[i]);
+            combined.add(r);
+        }
+        return combined;
+    }
+
+    /** The median over all rounds of all forks. */
+    private static double pooledMedian(List<double[]> forks) {
+        final List<Double> all = new ArrayList<>();
+        for (double[] fork : forks) for (double v : fork) all.add(v);
+        final double[] values = new double[all.size()];
+        for (int i = 0; i < values.length; i++) values[i] = all.get(i);
+        return JvmBenchmark.median(values);
+    }
+
+    static void print(Map<String, List<double[]>> results, int forks, int rounds, int calls) {
+        new Report(results).print(forks, rounds, calls);
+    }
+
+    private void print(int forks, int rounds, int calls) {
         System.out.printf(Locale.ROOT,
-                "%nJVM: ns per sample, median over %d fork(s) [min, max]; a fork's figure is its median of"
-                        + " %d round(s) of %d calls%n", forks, rounds, calls);
-        System.out.printf(Locale.ROOT, "Ratios are taken within each fork, where the cases ran interleaved.%n");
-        System.out.printf(Locale.ROOT, "%-22s %9s %9s %9s   %-21s %s%n", "case", "median", "min", "max",
+                "%nJVM: ns per sample: median over %d fork(s) of each fork's median of %d round(s) of %d calls,"
+                        + " [smallest, largest fork]%n", forks, rounds, calls);
+        System.out.printf(Locale.ROOT,
+                "ratio: median over all rounds of the ratio within the round, [smallest, largest fork median]%n");
+        System.out.printf(Locale.ROOT, "%-20s %8s %8s %8s   %-22s %s%n", "case", "median", "min", "max",
                 "ratio [min, max]", "target");
-        for (Map.Entry<String, double[]> e : results.entrySet()) {
+        for (Map.Entry<String, List<double[]>> e : results.entrySet()) {
             final String name = e.getKey();
-            final double[] ns = e.getValue();
-            String ratio = "";
-            String target = "";
-            final String library = name.substring(0, name.indexOf(' ') < 0 ? name.length() : name.indexOf(' '));
-            double[] floor = null;
+            final double[] ns = forkMedians(e.getValue());
+            final String library = name.split(" ")[0];
+            String base = null;
             double goal = 0.0;
-            String floorName = "";
-            if (name.endsWith(" ucbHook") || name.endsWith(" init call")) {
-                floorName = library + " floor";
-                goal = name.endsWith(" ucbHook") ? JvmBenchmark.UCB_TARGET : 0.0;
+            if (name.endsWith(" ucbHook")) {
+                base = library + " floor";
+                goal = JvmBenchmark.UCB_TARGET;
+            } else if (name.endsWith(" init call")) {
+                base = library + " floor";
             } else if (name.endsWith(" sample")) {
-                floorName = "3 empty natives";
+                base = "3 empty natives";
                 goal = JvmBenchmark.MODEL_TARGET;
             }
-            floor = results.get(floorName);
-            if (floor != null) {
-                final double[] r = ratios(ns, floor);
-                final double mid = JvmBenchmark.median(r);
-                ratio = String.format(Locale.ROOT, "%.3f [%.3f, %.3f]", mid, min(r), max(r));
-                if (goal > 0.0) {
-                    target = String.format(Locale.ROOT, "<= %.2f x %s: %s", goal,
-                            floorName.equals("3 empty natives") ? "3 empty natives" : "floor",
-                            mid <= goal ? "met" : "missed");
-                } else {
-                    target = "(to the floor; no target)";
-                }
+            String ratio = "";
+            String target = "";
+            if (base != null && results.containsKey(base)) {
+                final List<double[]> r = combine(name, base, (a, b) -> a / b);
+                final double mid = pooledMedian(r);
+                final double[] perFork = forkMedians(r);
+                ratio = String.format(Locale.ROOT, "%.3f [%.3f, %.3f]", mid, min(perFork), max(perFork));
+                final String of = base.endsWith("floor") ? "floor" : base;
+                target = goal > 0.0
+                        ? String.format(Locale.ROOT, "<= %.2f x %s: %s", goal, of, mid <= goal ? "met" : "missed")
+                        : "(x floor, no target)";
             }
-            System.out.printf(Locale.ROOT, "%-22s %9.1f %9.1f %9.1f   %-21s %s%n", name,
+            System.out.printf(Locale.ROOT, "%-20s %8.1f %8.1f %8.1f   %-22s %s%n", name,
                     JvmBenchmark.median(ns), min(ns), max(ns), ratio, target);
         }
 
-        final double[] hook = results.get("threeterm ucbHook");
-        final double[] floor = results.get("threeterm floor");
-        final double[] empty = results.get("empty native");
-        final double[] lookups = results.get("lookups");
-        final double[] checked = results.get("checked lookups");
-        if (hook == null || floor == null || empty == null || lookups == null || checked == null) return;
-        final double total = JvmBenchmark.median(hook);
-        System.out.printf(Locale.ROOT, "%nWhere one threeterm ucbHook call goes (medians over forks, ns):%n");
-        final Object[][] parts = {
-            {"calling into native code with 8 arrays", "empty native", JvmBenchmark.median(empty)},
-            {"GetObjectClass, 3 x GetFieldID + GetIntField", "lookups - empty native",
-                    JvmBenchmark.median(lookups) - JvmBenchmark.median(empty)},
+        final String[] parts = {"threeterm ucbHook", "threeterm floor", "checked lookups", "lookups", "empty native"};
+        for (String part : parts) if (!results.containsKey(part)) return;
+        final double total = pooledMedian(results.get("threeterm ucbHook"));
+        System.out.printf(Locale.ROOT,
+                "%nWhere one threeterm ucbHook call goes (ns; differences taken within each round, median over all rounds):%n");
+        final Object[][] rows = {
+            {"calling into native code with 8 arrays", "empty native", pooledMedian(results.get("empty native"))},
+            {"GetObjectClass, 3 x (GetFieldID + GetIntField)", "lookups - empty native",
+                    pooledMedian(combine("lookups", "empty native", (a, b) -> a - b))},
             {"null checks, 6 x GetArrayLength", "checked lookups - lookups",
-                    JvmBenchmark.median(checked) - JvmBenchmark.median(lookups)},
-            {"8 pins and releases (mode 0)", "floor - checked lookups",
-                    JvmBenchmark.median(floor) - JvmBenchmark.median(checked)},
+                    pooledMedian(combine("checked lookups", "lookups", (a, b) -> a - b))},
+            {"8 pins and releases, mode 0", "floor - checked lookups",
+                    pooledMedian(combine("threeterm floor", "checked lookups", (a, b) -> a - b))},
             {"the library's own work: bridge, protocol, block", "ucbHook - floor",
-                    total - JvmBenchmark.median(floor)},
+                    pooledMedian(combine("threeterm ucbHook", "threeterm floor", (a, b) -> a - b))},
         };
-        for (Object[] part : parts) {
-            final double ns = (Double) part[2];
-            System.out.printf(Locale.ROOT, "  %-48s %-27s %7.1f  %5.1f%%%n", part[0], part[1], ns, 100.0 * ns / total);
+        for (Object[] row : rows) {
+            final double ns = (Double) row[2];
+            System.out.printf(Locale.ROOT, "  %-48s %-26s %7.1f  %5.1f%%%n", row[0], row[1], ns, 100.0 * ns / total);
         }
-        System.out.printf(Locale.ROOT, "  %-48s %-27s %7.1f%n", "one ucbHook call", "", total);
+        System.out.printf(Locale.ROOT, "  %-48s %-26s %7.1f%n", "one ucbHook call", "", total);
     }
 }
