@@ -32,9 +32,8 @@ allocations() {  # <path> <calls>: heap blocks allocated in the whole run
     sed -n 's/.*total heap usage: \([0-9,]*\) allocs.*/\1/p' <<<"$out" | tr -d ,
 }
 
-printf '\nPer call of each export path (pass-through JNI table; counts of %d and %d calls)\n' "$calls" $((2 * calls))
-printf '%-16s %12s %8s %-18s %s\n' path instructions target "" allocations
-while IFS=$'\t' read -r path exports; do
+row() {  # <path> <exports>: the path's line of the table
+    local path=$1 exports=$2 once twice per_call heap_once heap_twice heap_per_call goal verdict=""
     once=$(collected "$path" "$exports" "$calls")
     twice=$(collected "$path" "$exports" $((2 * calls)))
     per_call=$(( (twice - once + calls / 2) / calls ))
@@ -42,10 +41,28 @@ while IFS=$'\t' read -r path exports; do
     heap_twice=$(allocations "$path" $((2 * calls)))
     heap_per_call=$(awk -v a="$heap_once" -v b="$heap_twice" -v n="$calls" 'BEGIN { print (b - a) / n }')
     goal=${target[$path]:-}
-    verdict=""
     if [[ -n $goal ]]; then
         if ((per_call <= goal)); then verdict=met; else verdict=missed; fi
         [[ $path == scaler || $path == runsum || $path == recur ]] && verdict="$verdict (about $goal)"
     fi
     printf '%-16s %12d %8s %-18s %s\n' "$path" "$per_call" "${goal:+≤ $goal}" "${verdict:+ $verdict}" "$heap_per_call"
-done < <("$program" --list)
+}
+
+# The paths run in parallel, one per core; their lines are printed in the program's order.
+rows=$(mktemp -d)
+trap 'rm -rf "$rows"' EXIT
+mapfile -t paths < <("$program" --list)
+jobs_running=0
+for i in "${!paths[@]}"; do
+    IFS=$'\t' read -r path exports <<<"${paths[$i]}"
+    row "$path" "$exports" >"$rows/$i" &
+    if ((++jobs_running >= $(nproc))); then wait -n; ((jobs_running--)); fi
+done
+wait
+
+printf '\nPer call of each export path (pass-through JNI table; counts of %d and %d calls)\n' "$calls" $((2 * calls))
+printf '%-16s %12s %8s %-18s %s\n' path instructions target "" allocations
+for i in "${!paths[@]}"; do
+    [[ -s $rows/$i ]] || { echo "counting ${paths[$i]%%$'\t'*} failed" >&2; exit 1; }
+    cat "$rows/$i"
+done
