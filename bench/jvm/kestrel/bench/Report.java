@@ -1,6 +1,7 @@
 package kestrel.bench;
 
 import java.util.ArrayList;
+import java.util.Arrays;
 import java.util.List;
 import java.util.Locale;
 import java.util.Map;
@@ -48,13 +49,24 @@ final class Report {
         return combined;
     }
 
-    /** The median over all rounds of all forks. */
-    private static double pooledMedian(List<double[]> forks) {
+    private static double[] pooled(List<double[]> forks) {
         final List<Double> all = new ArrayList<>();
         for (double[] fork : forks) for (double v : fork) all.add(v);
         final double[] values = new double[all.size()];
         for (int i = 0; i < values.length; i++) values[i] = all.get(i);
-        return JvmBenchmark.median(values);
+        Arrays.sort(values);
+        return values;
+    }
+
+    /** The median over all rounds of all forks. */
+    private static double pooledMedian(List<double[]> forks) {
+        return JvmBenchmark.median(pooled(forks));
+    }
+
+    /** The middle half of all rounds of all forks: how far one round's figure can be trusted. */
+    private static String quartiles(List<double[]> forks) {
+        final double[] v = pooled(forks);
+        return String.format(Locale.ROOT, "[%.1f, %.1f]", v[(v.length - 1) / 4], v[(3 * (v.length - 1) + 3) / 4]);
     }
 
     static void print(Map<String, List<double[]>> results, int forks, int rounds, int calls) {
@@ -106,19 +118,24 @@ final class Report {
         System.out.printf(Locale.ROOT,
                 "%nWhere one threeterm ucbHook call goes (ns; differences taken within each round, median over all rounds):%n");
         final Object[][] rows = {
-            {"calling into native code with 8 arrays", "empty native", pooledMedian(results.get("empty native"))},
+            {"calling into native code with 8 arrays", "empty native", results.get("empty native")},
             {"GetObjectClass, 3 x (GetFieldID + GetIntField)", "lookups - empty native",
-                    pooledMedian(combine("lookups", "empty native", (a, b) -> a - b))},
+                    combine("lookups", "empty native", (a, b) -> a - b)},
             {"null checks, 6 x GetArrayLength", "checked lookups - lookups",
-                    pooledMedian(combine("checked lookups", "lookups", (a, b) -> a - b))},
+                    combine("checked lookups", "lookups", (a, b) -> a - b)},
             {"8 pins and releases, mode 0", "floor - checked lookups",
-                    pooledMedian(combine("threeterm floor", "checked lookups", (a, b) -> a - b))},
+                    combine("threeterm floor", "checked lookups", (a, b) -> a - b)},
             {"the library's own work: bridge, protocol, block", "ucbHook - floor",
-                    pooledMedian(combine("threeterm ucbHook", "threeterm floor", (a, b) -> a - b))},
+                    combine("threeterm ucbHook", "threeterm floor", (a, b) -> a - b)},
         };
+        System.out.printf(Locale.ROOT, "  %-48s %-26s %7s  %6s  %s%n", "", "", "median", "share",
+                "middle half of the rounds");
         for (Object[] row : rows) {
-            final double ns = (Double) row[2];
-            System.out.printf(Locale.ROOT, "  %-48s %-26s %7.1f  %5.1f%%%n", row[0], row[1], ns, 100.0 * ns / total);
+            @SuppressWarnings("unchecked")
+            final List<double[]> perRound = (List<double[]>) row[2];
+            final double ns = pooledMedian(perRound);
+            System.out.printf(Locale.ROOT, "  %-48s %-26s %7.1f  %5.1f%%  %s%n", row[0], row[1], ns,
+                    100.0 * ns / total, quartiles(perRound));
         }
         System.out.printf(Locale.ROOT, "  %-48s %-26s %7.1f%n", "one ucbHook call", "", total);
     }
