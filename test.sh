@@ -10,6 +10,7 @@
 #   matrix        gcc and clang, -O0 and -O3, with and without -march=native, and arm64 under
 #                 qemu: native tests and a long differential run against the Java reference
 #   packages      the Debian packages: lintian, then (on CI) apt-get install, run, purge
+#   bench         both benchmarks in their quick mode: they still run (figures are not judged)
 set -euo pipefail
 cd "$(dirname "$0")"
 
@@ -32,3 +33,4 @@ step debug preset debug
 step fuzz tools/fuzz.sh
 step matrix tools/matrix.sh
 step packages tools/package-check.sh amd64 arm64
+step bench ./bench.sh --quick

@@ -1,6 +1,6 @@
-// Cost of one sample through each library's exports. ucbHook runs against a minimal JNI
-// environment that pins an array by handing out its own storage, so what is measured is the
-// bridge and the protocol, not a JVM's copying.
+// Cost of one sample through each library's exports. ucbHook runs against the pass-through
+// JNI environment of direct_jni.hpp, so what is measured is the bridge and the protocol, not a
+// JVM's copying.
 
 #include "Kestrel_SequentialDataProcessing_DadudUcbFirstTest.h"
 #include "Kestrel_SequentialDataProcessing_DadudUcbIntegratorTest.h"
@@ -10,86 +10,20 @@
 #include "Kestrel_SequentialDataProcessing_RunsumBlock.h"
 #include "Kestrel_SequentialDataProcessing_ScalerBlock.h"
 
-#include <benchmark/benchmark.h>
+#include "direct_jni.hpp"
 
-#include <array>
-#include <cstdint>
-#include <cstring>
+#include <benchmark/benchmark.h>
 
 namespace {
 
-struct Counts {
-    jint n, m, p;
-};
-
-struct Array {
-    jsize length;
-    void* elements;
-};
-
-template <class Handle>
-Handle handle(void* object) { return reinterpret_cast<Handle>(object); }
-
-template <class Object>
-Object& object(void* handle) { return *reinterpret_cast<Object*>(handle); }
-
-JNINativeInterface_ directTable()
-{
-    JNINativeInterface_ table;
-    std::memset(&table, 0, sizeof table);
-    table.GetObjectClass = [](JNIEnv*, jobject self) { return handle<jclass>(self); };
-    table.GetFieldID = [](JNIEnv*, jclass, const char* name, const char*) {
-        return handle<jfieldID>(reinterpret_cast<void*>(static_cast<std::uintptr_t>(name[0])));
-    };
-    table.GetIntField = [](JNIEnv*, jobject self, jfieldID field) {
-        const Counts& counts = object<Counts>(self);
-        const auto name = static_cast<char>(reinterpret_cast<std::uintptr_t>(field));
-        return name == 'n' ? counts.n : name == 'm' ? counts.m : counts.p;
-    };
-    table.GetArrayLength = [](JNIEnv*, jarray array) { return object<Array>(array).length; };
-    table.GetIntArrayElements = [](JNIEnv*, jintArray array, jboolean*) {
-        return static_cast<jint*>(object<Array>(array).elements);
-    };
-    table.GetDoubleArrayElements = [](JNIEnv*, jdoubleArray array, jboolean*) {
-        return static_cast<jdouble*>(object<Array>(array).elements);
-    };
-    table.ReleaseIntArrayElements = [](JNIEnv*, jintArray, jint*, jint) {};
-    table.ReleaseDoubleArrayElements = [](JNIEnv*, jdoubleArray, jdouble*, jint) {};
-    return table;
-}
-
-const JNINativeInterface_ table = directTable();
-
-using Hook = void(JNICALL*)(JNIEnv*, jobject, jintArray, jdoubleArray, jdoubleArray, jdoubleArray,
-                             jdoubleArray, jdoubleArray, jdoubleArray, jintArray);
-
 // One ordinary call per iteration after an init call, with the states fed back.
-void runHook(benchmark::State& state, Hook hook, Counts counts)
+void runHook(benchmark::State& state, direct::Hook hook, direct::Counts counts)
 {
-    JNIEnv env{&table};
-    std::array<jint, 4> intInfo{0, 1, 0, 0};
-    std::array<double, 2> realInfo{0.0, 0.1};
-    std::array<double, 2> inputs{1.0, 0.5};
-    std::array<double, 2> states{};
-    std::array<double, 2> nextStates{};
-    std::array<double, 1> outputs{};
-    Array arrays[] = {{4, intInfo.data()}, {2, realInfo.data()}, {counts.n, inputs.data()},
-                      {counts.p, states.data()}, {counts.p, nextStates.data()},
-                      {1, outputs.data()}, {0, nullptr}, {0, nullptr}};
-    auto call = [&] {
-        hook(&env, handle<jobject>(&counts), handle<jintArray>(&arrays[0]),
-             handle<jdoubleArray>(&arrays[1]), handle<jdoubleArray>(&arrays[2]),
-             handle<jdoubleArray>(&arrays[3]), handle<jdoubleArray>(&arrays[4]),
-             handle<jdoubleArray>(&arrays[5]), handle<jdoubleArray>(&arrays[6]),
-             handle<jintArray>(&arrays[7]));
-    };
-    call();
-    intInfo[1] = 0;
+    direct::UcbCall call(hook, counts);
+    call.start();
     for (auto _ : state) {
-        call();
-        states = nextStates;
-        realInfo[0] += realInfo[1];
-        benchmark::DoNotOptimize(outputs);
+        call.ordinaryCall();
+        benchmark::DoNotOptimize(call.outputs);
     }
 }
 

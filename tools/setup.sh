@@ -22,6 +22,7 @@ if [[ $preset == arm64 || $preset == arm64-packages ]]; then
     packages+=(g++-aarch64-linux-gnu qemu-user libgtest-dev:arm64 openjdk-17-jre-headless:arm64)
     foreign_architectures+=(arm64)
 fi
+packages+=(valgrind)  # bench.sh: instructions per call under callgrind
 missing=()
 for package in "${packages[@]}"; do
     if ! dpkg-query -W -f='${Status}\n' "$package" 2>/dev/null | grep -q '^install ok installed$'; then

@@ -137,10 +137,16 @@ Log lookups(const std::string& className)
     return log;
 }
 
-Log lengthChecks(std::size_t count)
+// GetArrayLength of each of the first `count` parameters whose minimum length for the block is
+// above 0: the two parameter arrays, and the inputs of a block without inputs, may be empty,
+// so they are only checked for null.
+Log lengthChecks(const BlockHook& block, std::size_t count = 8)
 {
     Log log;
-    for (std::size_t i = 0; i < count; ++i) log.push_back(std::string("GetArrayLength(") + parameterNames[i] + ")");
+    for (std::size_t i = 0; i < count && i < 6; ++i) {
+        if (i == 2 && block.counts.n == 0) continue;
+        log.push_back(std::string("GetArrayLength(") + parameterNames[i] + ")");
+    }
     return log;
 }
 
@@ -175,9 +181,14 @@ Log thrown(const std::string& exceptionClass, const std::string& message)
     return {"FindClass(" + exceptionClass + ")", "ThrowNew(" + exceptionClass + ", " + message + ")"};
 }
 
-Log normalCall(const std::string& className)
+Log normalCall(const BlockHook& block, const std::string& className)
 {
-    return lookups(className) + lengthChecks(8) + pins(8) + releases(8, "0");
+    return lookups(className) + lengthChecks(block) + pins(8) + releases(8, "0");
+}
+
+Log normalCall(const BlockHook& block)
+{
+    return normalCall(block, block.javaClass);
 }
 
 
@@ -200,7 +211,7 @@ TEST(UcbBridge, NormalCallLooksUpChecksPinsAndReleasesInParameterOrder)
     Bridge bridge(arrays, threeterm.counts, classDeclaring("DadudUcbPidBlock"));
     bridge.call(threeterm.hook);
 
-    EXPECT_EQ(bridge.jvm.log(), normalCall("DadudUcbPidBlock"));
+    EXPECT_EQ(bridge.jvm.log(), normalCall(threeterm));
     expectNothingPending(bridge.jvm);
     // The copies written by the block reach the Java arrays through the mode-0 releases.
     EXPECT_SAME_ARRAYS(bridge.contents(), pidInitResults(arrays));
@@ -221,7 +232,7 @@ TEST(UcbBridge, EveryBlockMakesTheSameCallsOnANormalCall)
         SCOPED_TRACE(c.block.javaClass);
         Bridge bridge(c.arrays, c.block.counts, classDeclaring(c.block.javaClass));
         bridge.call(c.block.hook);
-        EXPECT_EQ(bridge.jvm.log(), normalCall(c.block.javaClass));
+        EXPECT_EQ(bridge.jvm.log(), normalCall(c.block));
         expectNothingPending(bridge.jvm);
         EXPECT_SAME_BITS(bridge.contents().outputs[0], c.output);
     }
@@ -233,7 +244,7 @@ TEST(UcbBridge, FieldsAreLookedUpAgainOnEveryCall)
     bridge.call(threeterm.hook);
     bridge.jvm.clearLog();
     bridge.call(threeterm.hook);
-    EXPECT_EQ(bridge.jvm.log(), normalCall("DadudUcbPidBlock"));
+    EXPECT_EQ(bridge.jvm.log(), normalCall(threeterm));
 }
 
 // A missing field, or one that is not an int, ends the call at its GetFieldID: the JVM's
@@ -278,7 +289,7 @@ TEST(UcbBridge, FailedPinReleasesTheEarlierPinsWithoutCopyBack)
         bridge.call(threeterm.hook);
 
         EXPECT_EQ(bridge.jvm.log(),
-                  lookups("DadudUcbPidBlock") + lengthChecks(8) + pins(k) + releases(k - 1, "JNI_ABORT"));
+                  lookups("DadudUcbPidBlock") + lengthChecks(threeterm) + pins(k) + releases(k - 1, "JNI_ABORT"));
         expectPending(bridge.jvm, "java/lang/OutOfMemoryError", parameterNames[k - 1]);
         EXPECT_SAME_ARRAYS(bridge.contents(), arrays);
     }
@@ -294,7 +305,7 @@ TEST(UcbBridge, NullArrayThrowsNullPointerExceptionNamingTheParameter)
         const UcbArrays before = bridge.contents();
         bridge.call(threeterm.hook);
 
-        EXPECT_EQ(bridge.jvm.log(), lookups("DadudUcbPidBlock") + lengthChecks(i) +
+        EXPECT_EQ(bridge.jvm.log(), lookups("DadudUcbPidBlock") + lengthChecks(threeterm, i) +
                                         thrown("java/lang/NullPointerException", parameterNames[i]));
         expectPending(bridge.jvm, "java/lang/NullPointerException", parameterNames[i]);
         EXPECT_SAME_ARRAYS(bridge.contents(), before);
@@ -342,7 +353,7 @@ TEST(UcbBridge, ShortArrayThrowsIllegalArgumentException)
         Bridge bridge(arrays, c.block.counts, classDeclaring(c.block.javaClass));
         bridge.call(c.block.hook);
 
-        EXPECT_EQ(bridge.jvm.log(), lookups(c.block.javaClass) + lengthChecks(c.parameter + 1) +
+        EXPECT_EQ(bridge.jvm.log(), lookups(c.block.javaClass) + lengthChecks(c.block, c.parameter + 1) +
                                         thrown("java/lang/IllegalArgumentException", c.message));
         expectPending(bridge.jvm, "java/lang/IllegalArgumentException", c.message);
         EXPECT_SAME_ARRAYS(bridge.contents(), arrays);
@@ -380,7 +391,7 @@ TEST(UcbBridge, FieldsOfASubclassObjectAreFound)
         const UcbArrays arrays = pidInitCall();
         Bridge bridge(arrays, threeterm.counts, makeClass);
         bridge.call(threeterm.hook);
-        EXPECT_EQ(bridge.jvm.log(), normalCall("PidSubclass"));
+        EXPECT_EQ(bridge.jvm.log(), normalCall(threeterm, "PidSubclass"));
         expectNothingPending(bridge.jvm);
         EXPECT_SAME_ARRAYS(bridge.contents(), pidInitResults(arrays));
     }
@@ -395,7 +406,7 @@ TEST(UcbBridge, CountsThatDoNotMatchTheBlockGiveMinusTwo)
     Bridge bridge(arrays, {1, 1, 1}, classDeclaring("DadudUcbPidBlock"));
     bridge.call(threeterm.hook);
 
-    EXPECT_EQ(bridge.jvm.log(), normalCall("DadudUcbPidBlock"));
+    EXPECT_EQ(bridge.jvm.log(), normalCall(threeterm));
     expectNothingPending(bridge.jvm);
     UcbArrays expected = arrays;
     expected.intInfo[0] = -2;
@@ -409,7 +420,7 @@ TEST(UcbBridge, EmptyParameterArraysBehaveLikeLongerOnes)
     empty.intParams = {};
     Bridge bridge(empty, threeterm.counts, classDeclaring("DadudUcbPidBlock"));
     bridge.call(threeterm.hook);
-    EXPECT_EQ(bridge.jvm.log(), normalCall("DadudUcbPidBlock"));
+    EXPECT_EQ(bridge.jvm.log(), normalCall(threeterm));
     expectNothingPending(bridge.jvm);
     EXPECT_SAME_ARRAYS(bridge.contents(), pidInitResults(empty));
 }
@@ -426,7 +437,7 @@ TEST(UcbBridge, RampBlockRunsWithEmptyInputs)
     Bridge bridge(arrays, slopeacc.counts, classDeclaring("DadudUcbRampTest"));
     bridge.call(slopeacc.hook);
 
-    EXPECT_EQ(bridge.jvm.log(), normalCall("DadudUcbRampTest"));
+    EXPECT_EQ(bridge.jvm.log(), normalCall(slopeacc));
     expectNothingPending(bridge.jvm);
     UcbArrays expected = arrays;
     expected.outputs = {15.0};

@@ -1,0 +1,329 @@
+package kestrel.bench;
+
+import Kestrel.SequentialDataProcessing.DadudUcbFirstTest;
+import Kestrel.SequentialDataProcessing.DadudUcbIntegratorTest;
+import Kestrel.SequentialDataProcessing.DadudUcbPidBlock;
+import Kestrel.SequentialDataProcessing.DadudUcbRampTest;
+import Kestrel.SequentialDataProcessing.ModelBlock;
+import Kestrel.SequentialDataProcessing.RecurBlock;
+import Kestrel.SequentialDataProcessing.RunsumBlock;
+import Kestrel.SequentialDataProcessing.ScalerBlock;
+import Kestrel.SequentialDataProcessing.UserCodeBlock;
+
+import java.io.BufferedReader;
+import java.io.IOException;
+import java.io.InputStreamReader;
+import java.lang.management.CompilationMXBean;
+import java.lang.management.ManagementFactory;
+import java.nio.charset.StandardCharsets;
+import java.util.ArrayList;
+import java.util.Arrays;
+import java.util.LinkedHashMap;
+import java.util.List;
+import java.util.Locale;
+import java.util.Map;
+
+/**
+ * What one sample costs from Java, for each library, beside what it cannot cost less than.
+ *
+ * <p>A hand-written harness, so it says how it avoids the usual traps:
+ * <ul>
+ *   <li>Every figure comes from several fresh JVMs (forks), so that one JVM's compilation
+ *       decisions and memory layout do not decide it; the table gives the median over forks
+ *       and the smallest and largest fork.
+ *   <li>Each fork first warms every case up until a whole round of warm-up batches triggers no
+ *       more JIT compilation (the compilation MXBean's total time stops growing), so that what
+ *       is timed is compiled code.
+ *   <li>A case is timed in batches of about a million calls with {@code System.nanoTime}, so
+ *       that the timer's own cost and resolution do not count; a fork's figure for a case is
+ *       the median over its rounds.
+ *   <li>The cases are interleaved: every round times each case once, in turn, the cases that
+ *       are compared side by side and every other round in reverse order, so that a slow patch
+ *       of a shared machine hits both sides of a comparison alike. Ratios and differences are
+ *       taken round by round, within one JVM, and the table gives their median over all rounds
+ *       of all forks.
+ *   <li>Every call's result is consumed (summed, and the sum printed), and the arrays and input
+ *       values sit in non-final fields, so that the JIT can neither drop the calls nor fold
+ *       their inputs. All cases of a family run through the same driver loop and the host's
+ *       interface, as a host drives a block.
+ * </ul>
+ *
+ * <p>Run with {@code --quick} for a few thousand calls in one fork (it checks that the
+ * benchmark works, not how fast anything is). {@code --forks}, {@code --rounds} and
+ * {@code --calls} override the defaults.
+ */
+public final class JvmBenchmark {
+    private JvmBenchmark() {}
+
+    static final double UCB_TARGET = 1.05;
+    static final double MODEL_TARGET = 1.10;
+
+    /** The arrays of one user-code block's calls, fed back as the host feeds them. */
+    static final class Exchange {
+        int[] intInfo = {0, 1, 0, 0};
+        double[] realInfo = {0.0, 0.01};
+        double[] inputs;
+        double[] states;
+        double[] nextStates;
+        double[] outputs;
+        double[] realParams = new double[0];
+        int[] intParams = new int[0];
+        int stateCount;
+        int initFlag;  // what every timed call puts into intInfo[1]
+        double input = 0.5;
+
+        Exchange(int n, int m, int p, int initFlag) {
+            inputs = new double[n];
+            states = new double[p];
+            nextStates = new double[p];
+            outputs = new double[m];
+            stateCount = p;
+            this.initFlag = initFlag;
+        }
+    }
+
+    /** The driver of every user-code-block case: one sample per call, states fed back. */
+    static double driveUcb(UserCodeBlock block, Exchange x, int calls) {
+        double sum = 0.0;
+        for (int i = 0; i < calls; i++) {
+            final double[] inputs = x.inputs;
+            if (inputs.length > 0) inputs[0] = x.input;
+            x.intInfo[1] = x.initFlag;
+            block.ucbHook(x.intInfo, x.realInfo, inputs, x.states, x.nextStates, x.outputs,
+                    x.realParams, x.intParams);
+            System.arraycopy(x.nextStates, 0, x.states, 0, x.stateCount);
+            x.realInfo[0] += x.realInfo[1];
+            x.input = -x.input;
+            sum += x.outputs[0];
+        }
+        return sum;
+    }
+
+    /** The input of a model's samples. */
+    static final class Signal {
+        double value = 0.25;
+    }
+
+    /** The driver of every model case: setInputSignal, step, getOutputSignal. */
+    static double driveModel(ModelBlock model, Signal signal, int calls) {
+        double sum = 0.0;
+        for (int i = 0; i < calls; i++) {
+            model.setInputSignal(signal.value);
+            model.step();
+            sum += model.getOutputSignal();
+            signal.value = -signal.value;
+        }
+        return sum;
+    }
+
+    interface Timed {
+        double run(int calls);
+    }
+
+    record Case(String name, Timed body) {}
+
+    record Block(String library, int n, int m, int p, UserCodeBlock nativeBlock, UserCodeBlock plain) {}
+
+    record Model(String library, ModelBlock nativeModel, ModelBlock plain) {}
+
+    static List<Block> blocks() {
+        return List.of(
+                new Block("threeterm", 1, 1, 2, new DadudUcbPidBlock(), new PlainJava.ThreeTerm()),
+                new Block("halfstep", 1, 1, 1, new DadudUcbIntegratorTest(), new PlainJava.HalfStep()),
+                new Block("slopeacc", 0, 1, 1, new DadudUcbRampTest(), new PlainJava.SlopeAcc()),
+                new Block("lagdiff", 2, 1, 1, new DadudUcbFirstTest(), new PlainJava.LagDiff()));
+    }
+
+    static List<Model> models() {
+        final ScalerBlock scaler = new ScalerBlock();
+        final RunsumBlock runsum = new RunsumBlock();
+        final RecurBlock recur = new RecurBlock();
+        for (ModelBlock model : List.of(scaler, runsum, recur)) model.init(true);
+        return List.of(new Model("scaler", scaler, new PlainJava.Scaler()),
+                new Model("runsum", runsum, new PlainJava.Runsum()),
+                new Model("recur", recur, new PlainJava.Recur()));
+    }
+
+    static Case ucbCase(String name, UserCodeBlock block, Exchange x) {
+        // An init call first, so that the parameters hold their defaults.
+        x.intInfo[1] = 1;
+        block.ucbHook(x.intInfo, x.realInfo, x.inputs, x.states, x.nextStates, x.outputs,
+                x.realParams, x.intParams);
+        return new Case(name, calls -> driveUcb(block, x, calls));
+    }
+
+    /**
+     * The cases in the order a round times them. What is compared sits side by side: each
+     * block's ucbHook beside its floor, the parts of a threeterm call beside it, each model
+     * beside the empty natives, so that both sides of a ratio see the same moment of the
+     * machine.
+     */
+    static List<Case> cases() {
+        final List<Case> cases = new ArrayList<>();
+        for (Block b : blocks()) {
+            cases.add(ucbCase(b.library + " ucbHook", b.nativeBlock, new Exchange(b.n, b.m, b.p, 0)));
+            cases.add(ucbCase(b.library + " floor", new Baselines.Floor(b.n, b.m, b.p),
+                    new Exchange(b.n, b.m, b.p, 0)));
+            if (b.library.equals("threeterm")) {
+                // The parts of a threeterm call, for the breakdown.
+                cases.add(ucbCase("checked lookups", new Baselines.CheckedLookups(), new Exchange(1, 1, 2, 0)));
+                cases.add(ucbCase("lookups", new Baselines.Lookups(), new Exchange(1, 1, 2, 0)));
+                cases.add(ucbCase("empty native", new Baselines.EmptyNative(), new Exchange(1, 1, 2, 0)));
+            }
+            cases.add(ucbCase(b.library + " init call", b.nativeBlock, new Exchange(b.n, b.m, b.p, 1)));
+            cases.add(ucbCase(b.library + " plain Java", b.plain, new Exchange(b.n, b.m, b.p, 0)));
+        }
+        final ModelBlock empty = new Baselines.EmptyModel();
+        final Signal s = new Signal();
+        boolean first = true;
+        for (Model model : models()) {
+            final Signal a = new Signal();
+            final Signal b = new Signal();
+            cases.add(new Case(model.library + " sample", calls -> driveModel(model.nativeModel, a, calls)));
+            if (first) cases.add(new Case("3 empty natives", calls -> driveModel(empty, s, calls)));
+            first = false;
+            cases.add(new Case(model.library + " plain Java", calls -> driveModel(model.plain, b, calls)));
+        }
+        return cases;
+    }
+
+    /**
+     * The plain Java blocks stand for the libraries only if they compute the same: a few
+     * hundred samples of each, compared bit for bit, before anything is timed.
+     */
+    static void checkPlainJavaAgrees() {
+        for (Block b : blocks()) {
+            final Exchange viaLibrary = new Exchange(b.n, b.m, b.p, 0);
+            final Exchange viaJava = new Exchange(b.n, b.m, b.p, 0);
+            for (int i = 0; i < 300; i++) {
+                final int init = i % 100 == 0 ? 1 : 0;
+                viaLibrary.initFlag = init;
+                viaJava.initFlag = init;
+                driveUcb(b.nativeBlock, viaLibrary, 1);
+                driveUcb(b.plain, viaJava, 1);
+                if (!Arrays.equals(viaLibrary.outputs, viaJava.outputs)
+                        || !Arrays.equals(viaLibrary.states, viaJava.states)) {
+                    throw new AssertionError("plain Java " + b.library + " differs from the library at sample " + i);
+                }
+            }
+        }
+        for (Model model : models()) {
+            final Signal a = new Signal();
+            final Signal b = new Signal();
+            for (int i = 0; i < 300; i++) {
+                a.value = b.value = 0.1 * i;
+                if (Double.doubleToRawLongBits(driveModel(model.nativeModel, a, 1))
+                        != Double.doubleToRawLongBits(driveModel(model.plain, b, 1))) {
+                    throw new AssertionError("plain Java " + model.library + " differs from the library at sample " + i);
+                }
+            }
+        }
+    }
+
+    static double median(double[] values) {
+        final double[] sorted = values.clone();
+        Arrays.sort(sorted);
+        final int k = sorted.length / 2;
+        return sorted.length % 2 == 1 ? sorted[k] : (sorted[k - 1] + sorted[k]) / 2.0;
+    }
+
+    /** One fork: warm up, time the rounds, print each case's ns per call round by round. */
+    static void runFork(int rounds, int calls, int warmUpCalls) {
+        checkPlainJavaAgrees();
+        final List<Case> cases = cases();
+        double sink = 0.0;
+
+        final CompilationMXBean jit = ManagementFactory.getCompilationMXBean();
+        long compiled = -1;
+        for (int round = 0; round < 20; round++) {
+            for (Case c : cases) sink += c.body.run(warmUpCalls);
+            final long now = jit.isCompilationTimeMonitoringSupported() ? jit.getTotalCompilationTime() : round;
+            if (round >= 1 && now == compiled) break;
+            compiled = now;
+        }
+
+        // Every other round runs the cases in reverse, so that a machine that slows down or
+        // speeds up during a round favours neither side of a comparison.
+        final double[][] perCall = new double[cases.size()][rounds];
+        for (int round = 0; round < rounds; round++) {
+            for (int k = 0; k < cases.size(); k++) {
+                final int i = round % 2 == 0 ? k : cases.size() - 1 - k;
+                final long start = System.nanoTime();
+                sink += cases.get(i).body.run(calls);
+                perCall[i][round] = (System.nanoTime() - start) / (double) calls;
+            }
+        }
+        for (int i = 0; i < cases.size(); i++) {
+            final StringBuilder line = new StringBuilder("case\t").append(cases.get(i).name);
+            for (double ns : perCall[i]) line.append('\t').append(String.format(Locale.ROOT, "%.3f", ns));
+            System.out.println(line);
+        }
+        System.out.printf(Locale.ROOT, "sink\t%s%n", sink);
+    }
+
+    public static void main(String[] args) throws IOException, InterruptedException {
+        int forks = 3;
+        int rounds = 5;
+        int calls = 1_000_000;
+        int warmUpCalls = 100_000;
+        boolean child = false;
+        for (int i = 0; i < args.length; i++) {
+            switch (args[i]) {
+                case "--quick" -> {
+                    forks = 1;
+                    rounds = 1;
+                    calls = 5_000;
+                    warmUpCalls = 2_000;
+                }
+                case "--forks" -> forks = Integer.parseInt(args[++i]);
+                case "--rounds" -> rounds = Integer.parseInt(args[++i]);
+                case "--calls" -> calls = Integer.parseInt(args[++i]);
+                case "--warm-up-calls" -> warmUpCalls = Integer.parseInt(args[++i]);
+                case "--child" -> child = true;
+                default -> {
+                    System.err.println("usage: JvmBenchmark [--quick] [--forks N] [--rounds N] [--calls N]");
+                    System.exit(2);
+                }
+            }
+        }
+        if (child) {
+            runFork(rounds, calls, warmUpCalls);
+            return;
+        }
+
+        // For each case, one array per fork of its figures round by round.
+        final Map<String, List<double[]>> results = new LinkedHashMap<>();
+        for (int fork = 0; fork < forks; fork++) {
+            for (Map.Entry<String, double[]> e : fork(rounds, calls, warmUpCalls).entrySet()) {
+                results.computeIfAbsent(e.getKey(), k -> new ArrayList<>()).add(e.getValue());
+            }
+        }
+        Report.print(results, forks, rounds, calls);
+    }
+
+    /** Runs one fresh JVM with the same class and library path and reads its figures. */
+    static Map<String, double[]> fork(int rounds, int calls, int warmUpCalls) throws IOException, InterruptedException {
+        final String java = System.getProperty("java.home") + "/bin/java";
+        final ProcessBuilder builder = new ProcessBuilder(java,
+                "-Djava.library.path=" + System.getProperty("java.library.path"),
+                "-cp", System.getProperty("java.class.path"),
+                JvmBenchmark.class.getName(), "--child",
+                "--rounds", Integer.toString(rounds), "--calls", Integer.toString(calls),
+                "--warm-up-calls", Integer.toString(warmUpCalls));
+        builder.redirectError(ProcessBuilder.Redirect.INHERIT);
+        final Process process = builder.start();
+        final Map<String, double[]> figures = new LinkedHashMap<>();
+        try (BufferedReader out = new BufferedReader(
+                new InputStreamReader(process.getInputStream(), StandardCharsets.UTF_8))) {
+            for (String line; (line = out.readLine()) != null;) {
+                final String[] fields = line.split("\t");
+                if (fields.length < 3 || !fields[0].equals("case")) continue;
+                final double[] values = new double[fields.length - 2];
+                for (int i = 0; i < values.length; i++) values[i] = Double.parseDouble(fields[i + 2]);
+                figures.put(fields[1], values);
+            }
+        }
+        if (process.waitFor() != 0) throw new IllegalStateException("a benchmark fork failed");
+        return figures;
+    }
+}

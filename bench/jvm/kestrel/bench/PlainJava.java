@@ -1,0 +1,178 @@
+package kestrel.bench;
+
+import Kestrel.SequentialDataProcessing.ModelBlock;
+import Kestrel.SequentialDataProcessing.UserCodeBlock;
+
+/**
+ * The seven blocks written in plain Java, as a user could write them instead of calling the
+ * libraries: the same arithmetic in the same order (Java rounds every double operation, so the
+ * results are bit for bit the libraries' own; the benchmark checks that before it measures),
+ * the same init, skip and reset-only requests, and the states handed back on an init call.
+ * They take the counts as given and check no sizes.
+ */
+final class PlainJava {
+    private PlainJava() {}
+
+    static final class ThreeTerm implements UserCodeBlock {
+        private double kp, ki, kd, tf;
+
+        @Override
+        public void ucbHook(int[] intInfo, double[] realInfo, double[] inputs, double[] states,
+                double[] nextStates, double[] outputs, double[] realParams, int[] intParams) {
+            final int init = intInfo[1];
+            if (init == 1) {
+                kp = 1000.0;
+                ki = 0.001;
+                kd = 0.001;
+                tf = 0.0;
+                if (intInfo[3] == 1) return;
+            }
+            if (init > 1) return;
+            final double u = inputs[0];
+            final double T = realInfo[1];
+            double x0 = states[0];
+            double x1 = states[1];
+            if (init != 0) {
+                x0 = 0.0;
+                x1 = 0.0;
+                x1 = x1 - (T * u);
+                x0 = ((((-(tf + T)) / kd) * x0) + u) / T;
+            }
+            double y = kp * u;
+            final double w = (T * u) + x1;
+            y = (ki * w) + y;
+            y = (((u - (T * x0)) * kd) / (tf + T)) + y;
+            outputs[0] = y;
+            nextStates[0] = ((tf * x0) + u) / (tf + T);
+            nextStates[1] = (T * u) + x1;
+            if (init == 1) {
+                states[0] = x0;
+                states[1] = x1;
+            }
+        }
+    }
+
+    static final class HalfStep implements UserCodeBlock {
+        private double gain, initialValue;
+
+        @Override
+        public void ucbHook(int[] intInfo, double[] realInfo, double[] inputs, double[] states,
+                double[] nextStates, double[] outputs, double[] realParams, int[] intParams) {
+            final int init = intInfo[1];
+            if (init == 1) {
+                gain = 2.0;
+                initialValue = 10.0;
+                if (intInfo[3] == 1) return;
+            }
+            if (init > 1) return;
+            final double u = inputs[0];
+            final double T = realInfo[1];
+            double c = states[0];
+            if (init != 0) {
+                c = initialValue;
+                c = c - ((0.5 * T) * u);
+            }
+            outputs[0] = gain * (((0.5 * T) * u) + c);
+            nextStates[0] = (T * u) + c;
+            if (init == 1) states[0] = c;
+        }
+    }
+
+    static final class SlopeAcc implements UserCodeBlock {
+        private double startTime, slope, gain, initialValue;
+
+        @Override
+        public void ucbHook(int[] intInfo, double[] realInfo, double[] inputs, double[] states,
+                double[] nextStates, double[] outputs, double[] realParams, int[] intParams) {
+            final int init = intInfo[1];
+            if (init == 1) {
+                gain = 5.0;
+                initialValue = 3.0;
+                startTime = 20.0;
+                slope = 2.0;
+                if (intInfo[3] == 1) return;
+            }
+            if (init > 1) return;
+            final double t = realInfo[0];
+            final double T = realInfo[1];
+            double c = states[0];
+            if (init != 0) c = initialValue;
+            double r = 0.0;
+            final double d = t - startTime;
+            if (d >= 0.0) r = slope * d;
+            if (init != 0) c = c - ((0.5 * T) * r);
+            outputs[0] = gain * (((0.5 * T) * r) + c);
+            nextStates[0] = (T * r) + c;
+            if (init == 1) states[0] = c;
+        }
+    }
+
+    static final class LagDiff implements UserCodeBlock {
+        @Override
+        public void ucbHook(int[] intInfo, double[] realInfo, double[] inputs, double[] states,
+                double[] nextStates, double[] outputs, double[] realParams, int[] intParams) {
+            final int init = intInfo[1];
+            if (init == 1 && intInfo[3] == 1) return;
+            if (init > 1) return;
+            double c = states[0];
+            final double d = init != 0 ? 99.0 : c;
+            outputs[0] = d - inputs[1];
+            if (init != 0) c = d;
+            nextStates[0] = inputs[0];
+            if (init == 1) states[0] = c;
+        }
+    }
+
+    /** Base of the models: the lifecycle calls the benchmark does not time do nothing here. */
+    abstract static class Model implements ModelBlock {
+        double inputSignal;
+        double outputSignal;
+
+        @Override
+        public void init(boolean firstTime) {}
+
+        @Override
+        public void term() {}
+
+        @Override
+        public void setInputSignal(double inputSignal) {
+            this.inputSignal = inputSignal;
+        }
+
+        @Override
+        public double getOutputSignal() {
+            return outputSignal;
+        }
+    }
+
+    static final class Scaler extends Model {
+        private double gain = 1.22;
+
+        @Override
+        public void step() {
+            outputSignal = inputSignal * gain;
+        }
+    }
+
+    static final class Runsum extends Model {
+        private double gain = 1.77;
+        private double state;
+
+        @Override
+        public void step() {
+            outputSignal = state * gain;
+            state = (1.0 * inputSignal) + state;
+        }
+    }
+
+    static final class Recur extends Model {
+        private double state;
+
+        @Override
+        public void step() {
+            final double feedback = state * 1.0;
+            outputSignal = inputSignal - feedback;
+            state = outputSignal;
+        }
+    }
+}
