@@ -7,7 +7,9 @@ preset=${1:?usage: tools/setup.sh <preset>}
 cd "$(dirname "$0")/.."
 
 packages=(cmake ninja-build g++ clang binutils libgtest-dev libbenchmark-dev
-          openjdk-17-jdk-headless junit5)
+          openjdk-17-jdk-headless junit5
+          # the documentation's plots: JFreeChart, JFreeSVG, and the font their text is measured in
+          libjfreechart-java libjfreesvg-java fonts-dejavu-core)
 missing=()
 for package in "${packages[@]}"; do
     if ! dpkg-query -W -f='${Status}\n' "$package" 2>/dev/null | grep -q '^install ok installed$'; then
