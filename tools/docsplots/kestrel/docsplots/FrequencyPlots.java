@@ -16,6 +16,7 @@ import org.jfree.chart.axis.LogAxis;
 import org.jfree.chart.axis.NumberAxis;
 import org.jfree.chart.axis.NumberTickUnit;
 import org.jfree.chart.plot.CombinedDomainXYPlot;
+import org.jfree.chart.plot.SeriesRenderingOrder;
 import org.jfree.chart.plot.ValueMarker;
 import org.jfree.chart.plot.XYPlot;
 import org.jfree.chart.renderer.xy.XYLineAndShapeRenderer;
@@ -105,6 +106,7 @@ public final class FrequencyPlots {
         axis.setUpperMargin(0.08);
         axis.setLowerMargin(0.08);
         XYLineAndShapeRenderer renderer = new XYLineAndShapeRenderer(true, false);
+        renderer.setDrawSeriesLineAsPath(true);
         Color[] colors = {new Color(0x1f77b4), new Color(0xd62728)};
         for (int s = 0; s < data.getSeriesCount(); ++s) {
             renderer.setSeriesPaint(s, colors[s % colors.length]);
@@ -117,6 +119,8 @@ public final class FrequencyPlots {
         }
         XYPlot plot = new XYPlot(data, null, axis, renderer);
         plot.setBackgroundPaint(Color.WHITE);
+        // The dashed curves on top of the solid one.
+        plot.setSeriesRenderingOrder(SeriesRenderingOrder.FORWARD);
         plot.setDomainGridlinePaint(Color.LIGHT_GRAY);
         plot.setRangeGridlinePaint(Color.LIGHT_GRAY);
         Color minor = new Color(0xe0e0e0);
