@@ -1,4 +1,4 @@
-package kestrel.demo;
+package kestrel.blockrun;
 
 import Kestrel.SequentialDataProcessing.DadudUcbFirstTest;
 import Kestrel.SequentialDataProcessing.DadudUcbIntegratorTest;
@@ -9,30 +9,37 @@ import Kestrel.SequentialDataProcessing.RunsumBlock;
 import Kestrel.SequentialDataProcessing.ScalerBlock;
 import Kestrel.SequentialDataProcessing.UserCodeBlock;
 
+import java.io.PrintStream;
 import java.util.Arrays;
 import java.util.stream.Collectors;
 
 /**
- * Drives every block through its worked example in this JVM, one sample at a time, and prints
+ * {@code blockrun --examples}: drives every block through its worked example, one sample at a time, and prints
  * a table per block. The user-code blocks get their states fed back by the caller, as a
  * framework would; the model blocks keep their state inside the library.
  */
-public final class Demo {
+final class Examples {
+    /** Where the tables go; the command sets it before it runs the examples. */
+    private static PrintStream out = System.out;
+
+    private Examples() {
+    }
+
     /** A caller of one user-code block that owns its states and prints one row per call. */
-    static final class UcbDriver {
+    static final class ExampleCaller {
         private final UserCodeBlock block;
         private final double samplePeriod;
         private final double[] states;
         private final double[] nextStates;
         private final double[] outputs = new double[1];
 
-        UcbDriver(String title, UserCodeBlock block, int stateCount, double samplePeriod) {
+        ExampleCaller(String title, UserCodeBlock block, int stateCount, double samplePeriod) {
             this.block = block;
             this.samplePeriod = samplePeriod;
             this.states = new double[stateCount];
             this.nextStates = new double[stateCount];
-            System.out.printf("%n%s, sample period %s%n", title, samplePeriod);
-            System.out.printf("%-6s %-5s %-12s %-14s %-14s %-14s %-14s %s%n", "call", "init",
+            out.printf("%n%s, sample period %s%n", title, samplePeriod);
+            out.printf("%-6s %-5s %-12s %-14s %-14s %-14s %-14s %s%n", "call", "init",
                     "time", "inputs", "states in", "outputs", "next states", "states after");
         }
 
@@ -41,10 +48,10 @@ public final class Demo {
             String statesIn = init ? "(ignored)" : list(states);
             block.ucbHook(intInfo, new double[] {time, samplePeriod}, inputs, states, nextStates,
                     outputs, new double[0], new int[0]);
-            System.out.printf("%-6d %-5s %-12s %-14s %-14s %-14s %-14s %s%n", call, init ? "yes" : "",
+            out.printf("%-6d %-5s %-12s %-14s %-14s %-14s %-14s %s%n", call, init ? "yes" : "",
                     time, list(inputs), statesIn, list(outputs), list(nextStates), list(states));
             if (intInfo[0] != 0) {
-                throw new IllegalStateException("error code " + intInfo[0]);
+                throw new BlockFailure("error code " + intInfo[0] + " at call " + call);
             }
             System.arraycopy(nextStates, 0, states, 0, states.length);
         }
@@ -56,43 +63,44 @@ public final class Demo {
     }
 
     static void modelHeader(String title) {
-        System.out.printf("%n%s%n%-6s %-8s %-12s %-12s %s%n", title, "sample", "call", "input",
+        out.printf("%n%s%n%-6s %-8s %-12s %-12s %s%n", title, "sample", "call", "input",
                 "output", "gain");
     }
 
     static void modelRow(int step, String call, double input, double output, String gain) {
-        System.out.printf("%-6d %-8s %-12s %-12s %s%n", step, call, input, output, gain);
+        out.printf("%-6d %-8s %-12s %-12s %s%n", step, call, input, output, gain);
     }
 
-    public static void main(String[] args) {
+    static void run(PrintStream stream) {
+        out = stream;
         DadudUcbPidBlock pid = new DadudUcbPidBlock();
-        UcbDriver pidRun = new UcbDriver("threeterm (DadudUcbPidBlock): PID controller", pid, 2, 0.1);
+        ExampleCaller pidRun = new ExampleCaller("threeterm (DadudUcbPidBlock): PID controller", pid, 2, 0.1);
         pidRun.call(0, true, 0.0, 1.0);
         pidRun.call(1, false, 0.1, 1.0);
         pidRun.call(2, false, 0.2, 1.0);
         pidRun.call(3, false, 0.3, 2.0);
-        System.out.printf("Kp %s, Ki %s, Kd %s%n", pid.getKp(), pid.getKi(), pid.getKd());
+        out.printf("Kp %s, Ki %s, Kd %s%n", pid.getKp(), pid.getKi(), pid.getKd());
 
         DadudUcbIntegratorTest integrator = new DadudUcbIntegratorTest();
-        UcbDriver integratorRun = new UcbDriver("halfstep (DadudUcbIntegratorTest): half-step integrator",
+        ExampleCaller integratorRun = new ExampleCaller("halfstep (DadudUcbIntegratorTest): half-step integrator",
                 integrator, 1, 0.5);
         for (int k = 0; k < 4; k++) {
             integratorRun.call(k, k == 0, 0.5 * k, k + 1.0);
         }
-        System.out.printf("gain %s, initial value %s%n", integrator.getIntegratorGain(),
+        out.printf("gain %s, initial value %s%n", integrator.getIntegratorGain(),
                 integrator.getIntegratorInit());
 
         DadudUcbRampTest ramp = new DadudUcbRampTest();
-        UcbDriver rampRun = new UcbDriver("slopeacc (DadudUcbRampTest): ramp from t = 20, integrated",
+        ExampleCaller rampRun = new ExampleCaller("slopeacc (DadudUcbRampTest): ramp from t = 20, integrated",
                 ramp, 1, 0.5);
         for (int k = 0; k < 6; k++) {
             rampRun.call(k, k == 0, 19.0 + 0.5 * k);
         }
-        System.out.printf("gain %s, initial value %s, slope %s%n", ramp.getIntegratorGain(),
+        out.printf("gain %s, initial value %s, slope %s%n", ramp.getIntegratorGain(),
                 ramp.getIntegratorInit(), ramp.getSlope());
 
         DadudUcbFirstTest first = new DadudUcbFirstTest();
-        UcbDriver firstRun = new UcbDriver("lagdiff (DadudUcbFirstTest): previous u0 minus u1",
+        ExampleCaller firstRun = new ExampleCaller("lagdiff (DadudUcbFirstTest): previous u0 minus u1",
                 first, 1, 1.0);
         firstRun.call(0, true, 0.0, 5.0, 2.0);
         firstRun.call(1, false, 1.0, 7.0, 1.0);

@@ -1,0 +1,123 @@
+package kestrel.blockrun;
+
+import java.io.PrintStream;
+import java.util.ArrayList;
+import java.util.List;
+
+/**
+ * Compares each output of a run with the same column of a reference CSV on the same time grid,
+ * row by row as the run goes. A value passes when it lies within the absolute tolerance or
+ * within the ULP tolerance of the reference; NaN matches NaN and nothing else.
+ */
+final class Comparison implements RowSink {
+    /** The reference's times must match the run's to this relative margin. */
+    static final double TIME_MARGIN = 1e-9;
+
+    private final SignalReader reference;
+    private final List<String> outputs;
+    private final int firstOutput;
+    private final double absTol;
+    private final long ulpTol;
+    private final double[] expected;
+    private final double[] maxAbs;
+    private final double[] maxAbsTime;
+    private final long[] maxUlp;
+    private final double[] maxUlpTime;
+    private final long[] failures;
+    private final double[] firstFailureTime;
+    private long rows;
+
+    /** {@code firstOutput} is the index of the first output in a row of the run. */
+    Comparison(String file, List<String> outputs, int firstOutput, double absTol, long ulpTol) {
+        List<String> wanted = new ArrayList<>();
+        wanted.add("time");
+        wanted.addAll(outputs);
+        this.reference = new SignalReader(file, wanted, true, "the reference");
+        this.outputs = outputs;
+        this.firstOutput = firstOutput;
+        this.absTol = absTol;
+        this.ulpTol = ulpTol;
+        int n = outputs.size();
+        expected = new double[n + 1];
+        maxAbs = new double[n];
+        maxAbsTime = new double[n];
+        maxUlp = new long[n];
+        maxUlpTime = new double[n];
+        failures = new long[n];
+        firstFailureTime = new double[n];
+    }
+
+    @Override
+    public void row(double[] row) {
+        double time = row[0];
+        if (!reference.next(expected)) {
+            throw new UsageException(reference.name() + ": the reference ends after " + rows
+                    + " rows, but the run goes on at time " + Numbers.format(time));
+        }
+        double referenceTime = expected[0];
+        if (Math.abs(referenceTime - time) > TIME_MARGIN * Math.max(1.0, Math.abs(time))) {
+            throw new UsageException(reference.name() + ", line " + reference.line() + ": time "
+                    + Numbers.format(referenceTime) + ", but sample " + rows + " of the run is at time "
+                    + Numbers.format(time) + ": not the same time grid");
+        }
+        for (int i = 0; i < outputs.size(); i++) {
+            double actual = row[firstOutput + i];
+            double want = expected[i + 1];
+            double abs = Numbers.absDistance(actual, want);
+            long ulps = Numbers.ulpDistance(actual, want);
+            if (abs > maxAbs[i] || (rows == 0 && abs == 0.0)) {
+                maxAbs[i] = abs;
+                maxAbsTime[i] = time;
+            }
+            if (ulps > maxUlp[i] || rows == 0) {
+                maxUlp[i] = ulps;
+                maxUlpTime[i] = time;
+            }
+            boolean oneNaN = Double.isNaN(actual) != Double.isNaN(want);
+            if (oneNaN || !(abs <= absTol || ulps <= ulpTol)) {
+                if (failures[i] == 0) {
+                    firstFailureTime[i] = time;
+                }
+                failures[i]++;
+            }
+        }
+        rows++;
+    }
+
+    @Override
+    public void finish() {
+        double[] rest = new double[expected.length];
+        if (reference.next(rest)) {
+            throw new UsageException(reference.name() + ", line " + reference.line()
+                    + ": the reference goes on at time " + Numbers.format(rest[0]) + ", but the run ended after "
+                    + rows + " samples");
+        }
+        reference.close();
+    }
+
+    /** Prints one line per output and returns whether every one is within tolerance. */
+    boolean report(PrintStream out) {
+        out.println("compare with " + reference.name() + ": " + rows + " samples, abs-tol "
+                + Numbers.format(absTol) + ", ulp-tol " + ulpTol);
+        boolean pass = true;
+        for (int i = 0; i < outputs.size(); i++) {
+            String ulps = maxUlp[i] == Long.MAX_VALUE ? "NaN against a number" : maxUlp[i] + " ULP";
+            StringBuilder s = new StringBuilder("  ").append(outputs.get(i)).append(": largest deviation ")
+                    .append(Numbers.format(maxAbs[i])).append(" at time ").append(Numbers.format(maxAbsTime[i]))
+                    .append(", ").append(ulps).append(" at time ").append(Numbers.format(maxUlpTime[i]));
+            if (failures[i] == 0) {
+                s.append(": pass");
+            } else {
+                pass = false;
+                s.append(": FAIL, ").append(failures[i]).append(" sample").append(failures[i] == 1 ? "" : "s")
+                        .append(" out of tolerance, the first at time ").append(Numbers.format(firstFailureTime[i]));
+            }
+            out.println(s);
+        }
+        return pass;
+    }
+
+    void close() {
+        reference.close();
+    }
+}

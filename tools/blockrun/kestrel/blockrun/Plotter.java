@@ -1,0 +1,150 @@
+package kestrel.blockrun;
+
+import org.jfree.chart.ChartFactory;
+import org.jfree.chart.ChartUtilities;
+import org.jfree.chart.JFreeChart;
+import org.jfree.chart.plot.PlotOrientation;
+import org.jfree.chart.plot.XYPlot;
+import org.jfree.chart.renderer.xy.SamplingXYLineRenderer;
+import org.jfree.chart.renderer.xy.XYItemRenderer;
+import org.jfree.chart.renderer.xy.XYLineAndShapeRenderer;
+import org.jfree.chart.title.TextTitle;
+import org.jfree.data.xy.DefaultXYDataset;
+import org.jfree.svg.SVGGraphics2D;
+
+import java.awt.BasicStroke;
+import java.awt.Color;
+import java.awt.Font;
+import java.awt.Paint;
+import java.awt.Rectangle;
+import java.io.IOException;
+import java.nio.charset.StandardCharsets;
+import java.nio.file.Files;
+import java.nio.file.Path;
+import java.util.Arrays;
+import java.util.List;
+
+/**
+ * Keeps the inputs and outputs of a run in growing arrays of doubles (no object per sample) and
+ * draws them over time with JFreeChart, as PNG or SVG by the file's extension.
+ */
+final class Plotter implements RowSink {
+    private static final Paint[] COLOURS = {
+        new Color(0x1f, 0x77, 0xb4), new Color(0xd6, 0x27, 0x28), new Color(0x2c, 0xa0, 0x2c),
+        new Color(0xff, 0x7f, 0x0e),
+    };
+
+    private final Path file;
+    private final int width;
+    private final int height;
+    private final List<String> series;
+    private final int[] columns;
+    private double[] time = new double[1024];
+    private double[][] values;
+    private int rows;
+    private String title = "";
+    private String subtitle = "";
+
+    /** Checks the file name and the size now, so that a bad one fails before the run. */
+    Plotter(String file, String size, List<String> allColumns, List<String> series) {
+        String lower = file.toLowerCase(java.util.Locale.ROOT);
+        if (!lower.endsWith(".png") && !lower.endsWith(".svg")) {
+            throw new UsageException("--plot " + file + ": the name must end in .png or .svg");
+        }
+        this.file = Path.of(file);
+        Path folder = this.file.toAbsolutePath().getParent();
+        if (folder != null && !Files.isDirectory(folder)) {
+            throw new UsageException("--plot " + file + ": no such folder " + folder);
+        }
+        String[] parts = size.split("[xX]", -1);
+        int w;
+        int h;
+        try {
+            if (parts.length != 2) {
+                throw new NumberFormatException();
+            }
+            w = Integer.parseInt(parts[0].strip());
+            h = Integer.parseInt(parts[1].strip());
+        } catch (NumberFormatException e) {
+            throw new UsageException("--plot-size " + size + ": expected WIDTHxHEIGHT in pixels, e.g. 1000x600");
+        }
+        if (w < 100 || h < 100 || w > 10000 || h > 10000) {
+            throw new UsageException("--plot-size " + size + ": width and height must lie between 100 and 10000");
+        }
+        width = w;
+        height = h;
+        this.series = series;
+        columns = new int[series.size()];
+        for (int i = 0; i < columns.length; i++) {
+            columns[i] = allColumns.indexOf(series.get(i));
+        }
+        values = new double[series.size()][time.length];
+    }
+
+    void title(String title, String subtitle) {
+        this.title = title;
+        this.subtitle = subtitle;
+    }
+
+    @Override
+    public void row(double[] row) {
+        if (rows == time.length) {
+            int grown = rows + (rows >> 1);
+            time = Arrays.copyOf(time, grown);
+            for (int i = 0; i < values.length; i++) {
+                values[i] = Arrays.copyOf(values[i], grown);
+            }
+        }
+        time[rows] = row[0];
+        for (int i = 0; i < columns.length; i++) {
+            double v = row[columns[i]];
+            // An infinity has no place on an axis: it shows as a gap, like NaN.
+            values[i][rows] = Double.isInfinite(v) ? Double.NaN : v;
+        }
+        rows++;
+    }
+
+    @Override
+    public void finish() {
+        DefaultXYDataset dataset = new DefaultXYDataset();
+        double[] t = Arrays.copyOf(time, rows);
+        for (int i = 0; i < series.size(); i++) {
+            dataset.addSeries(series.get(i), new double[][] {t, Arrays.copyOf(values[i], rows)});
+        }
+        JFreeChart chart = ChartFactory.createXYLineChart(title, "time", String.join(", ", series), dataset,
+                PlotOrientation.VERTICAL, true, false, false);
+        chart.getTitle().setFont(new Font(Font.SANS_SERIF, Font.BOLD, 16));
+        if (!subtitle.isEmpty()) {
+            chart.addSubtitle(new TextTitle(subtitle, new Font(Font.SANS_SERIF, Font.PLAIN, 12)));
+        }
+        chart.setBackgroundPaint(Color.WHITE);
+        XYPlot plot = chart.getXYPlot();
+        plot.setBackgroundPaint(Color.WHITE);
+        plot.setDomainGridlinePaint(Color.LIGHT_GRAY);
+        plot.setRangeGridlinePaint(Color.LIGHT_GRAY);
+        XYItemRenderer renderer;
+        if (rows > 5000) {
+            // Draws one vertical stroke per pixel column instead of a line per sample.
+            renderer = new SamplingXYLineRenderer();
+        } else {
+            renderer = new XYLineAndShapeRenderer(true, rows <= 60);
+        }
+        for (int i = 0; i < series.size(); i++) {
+            renderer.setSeriesPaint(i, COLOURS[i % COLOURS.length]);
+            renderer.setSeriesStroke(i, new BasicStroke(1.5f));
+        }
+        plot.setRenderer(renderer);
+        try {
+            if (file.toString().toLowerCase(java.util.Locale.ROOT).endsWith(".png")) {
+                ChartUtilities.saveChartAsPNG(file.toFile(), chart, width, height);
+            } else {
+                SVGGraphics2D g2 = new SVGGraphics2D(width, height);
+                chart.draw(g2, new Rectangle(0, 0, width, height));
+                Files.writeString(file, g2.getSVGDocument(), StandardCharsets.UTF_8);
+            }
+        } catch (IOException e) {
+            throw new UsageException(file + ": cannot write the plot: " + e.getMessage());
+        }
+    }
+
+}

@@ -1,0 +1,132 @@
+package kestrel.blockrun;
+
+import Kestrel.SequentialDataProcessing.UserCodeBlock;
+
+import java.util.Arrays;
+import java.util.Map;
+import java.util.function.Function;
+import java.util.function.ObjDoubleConsumer;
+import java.util.function.Supplier;
+
+/**
+ * Drives a user-code block: one ucbHook call per sample, the first an init call, the states fed
+ * back by the runner, the error code checked after every call.
+ *
+ * <p>An init call reloads the parameter defaults, so with {@code --set} values the run starts
+ * with a reset-only init call (intInfo[1] = 1, intInfo[3] = 1), then the setters, and then makes
+ * its first sample an init call with intInfo[1] = -1: the block initialises without reloading
+ * the defaults. Such a call does not hand the initial states back in {@code states}; the runner
+ * therefore reports, for every sample alike, the states that it passed into the call, which the
+ * first sample's init ignores.
+ */
+final class UcbDriver<T extends UserCodeBlock> extends Driver {
+    private final Supplier<T> create;
+    private final Map<String, ObjDoubleConsumer<T>> setters;
+    private final Function<UcbDriver<T>, String> describe;
+
+    private T object;
+    private final int[] intInfo = new int[4];
+    private final double[] realInfo = new double[2];
+    private final double[] inputs;
+    private final double[] states;
+    private final double[] nextStates;
+    private final double[] outputs;
+    private final double[] realParams = new double[0];
+    private final int[] intParams = new int[0];
+    private int firstInitFlag = 1;
+
+    UcbDriver(Block block, Trace trace, Supplier<T> create, Map<String, ObjDoubleConsumer<T>> setters,
+            Function<UcbDriver<T>, String> describe) {
+        super(block, trace);
+        this.create = create;
+        this.setters = setters;
+        this.describe = describe;
+        inputs = new double[block.inputs.size()];
+        states = new double[block.states.size()];
+        nextStates = new double[block.states.size()];
+        outputs = new double[block.outputs.size()];
+    }
+
+    T object() {
+        return object;
+    }
+
+    @Override
+    void start(Map<String, Double> settings, double samplePeriod) {
+        object = create.get();
+        realInfo[1] = samplePeriod;
+        if (!settings.isEmpty()) {
+            intInfo[0] = 0;
+            intInfo[1] = 1;
+            intInfo[3] = 1;
+            hook("before sample 0");
+            check("the reset-only init call");
+            for (Map.Entry<String, Double> setting : settings.entrySet()) {
+                double value = setting.getValue();
+                setters.get(setting.getKey()).accept(object, value);
+                trace.line("before sample 0: set" + Character.toUpperCase(setting.getKey().charAt(0))
+                        + setting.getKey().substring(1) + "(" + Numbers.format(value) + ")");
+            }
+            firstInitFlag = -1;
+        }
+        intInfo[0] = 0;
+        intInfo[3] = 0;
+    }
+
+    @Override
+    void sample(long k, double time, double[] in, double[] out, double[] statesIn) {
+        intInfo[1] = k == 0 ? firstInitFlag : 0;
+        realInfo[0] = time;
+        System.arraycopy(in, 0, inputs, 0, inputs.length);
+        System.arraycopy(states, 0, statesIn, 0, states.length);
+        hook("sample " + k);
+        if (intInfo[0] != 0) {
+            check("sample " + k + " (time " + Numbers.format(time) + ")");
+        }
+        System.arraycopy(outputs, 0, out, 0, outputs.length);
+        System.arraycopy(nextStates, 0, states, 0, states.length);
+    }
+
+    private void hook(String when) {
+        if (!trace.on()) {
+            object.ucbHook(intInfo, realInfo, inputs, states, nextStates, outputs, realParams, intParams);
+            return;
+        }
+        int[] intBefore = intInfo.clone();
+        double[] statesBefore = states.clone();
+        double[] nextBefore = nextStates.clone();
+        double[] outputsBefore = outputs.clone();
+        StringBuilder line = new StringBuilder(when).append(": ucbHook(intInfo=")
+                .append(Trace.list(intInfo)).append(", realInfo=").append(Trace.list(realInfo))
+                .append(", inputs=").append(Trace.list(inputs)).append(", states=")
+                .append(Trace.list(states)).append(")");
+        object.ucbHook(intInfo, realInfo, inputs, states, nextStates, outputs, realParams, intParams);
+        StringBuilder changes = new StringBuilder();
+        if (!Arrays.equals(outputs, outputsBefore)) {
+            changes.append(", outputs=").append(Trace.list(outputs));
+        }
+        if (!Arrays.equals(nextStates, nextBefore)) {
+            changes.append(", nextStates=").append(Trace.list(nextStates));
+        }
+        if (!Arrays.equals(states, statesBefore)) {
+            changes.append(", states=").append(Trace.list(states));
+        }
+        if (!Arrays.equals(intInfo, intBefore)) {
+            changes.append(", intInfo=").append(Trace.list(intInfo));
+        }
+        line.append(" -> ").append(changes.length() == 0 ? "no array changed" : changes.substring(2));
+        trace.line(line.toString());
+    }
+
+    private void check(String where) {
+        if (intInfo[0] != 0) {
+            throw new BlockFailure(block.name + " returned error code " + intInfo[0] + " at " + where
+                    + (intInfo[0] == -2 ? ": its counts n, m, p do not match the block" : ""));
+        }
+    }
+
+    @Override
+    String parameters() {
+        return describe.apply(this) + ", sample period " + Numbers.format(realInfo[1]);
+    }
+}
