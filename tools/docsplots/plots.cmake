@@ -21,3 +21,29 @@ function(run)
 endfunction()
 
 run(${JAVA} -Djava.awt.headless=true -cp ${DOCSPLOTS_CLASS_PATH} kestrel.docsplots.FrequencyPlots "${out}")
+
+# The step responses: each block's answer to a unit step on its first input, which is 0 at the
+# init call and 1 from the second sample on (slopeacc, which has no input, shows its ramp).
+if(NOT BLOCKRUN)
+  message(FATAL_ERROR "plots.cmake needs -DBLOCKRUN=<the blockrun launcher>")
+endif()
+set(step "--stimulus step --amplitude 1")
+set(runs
+  threeterm "${step} --stop-time 2 --step-size 0.1 --set Kp=1 --set Ki=2 --set Kd=0.05"
+  halfstep  "${step} --stop-time 10 --step-size 0.5"
+  slopeacc  "--start-time 15 --stop-time 30 --step-size 0.5"
+  lagdiff   "${step} --stop-time 10 --step-size 1"
+  scaler    "${step} --stop-time 10 --step-size 1"
+  runsum    "${step} --stop-time 10 --step-size 1"
+  recur     "${step} --stop-time 10 --step-size 1")
+while(runs)
+  list(POP_FRONT runs block options)
+  separate_arguments(options UNIX_COMMAND "${options}")
+  set(svg "${out}/${block}-step.svg")
+  run(${BLOCKRUN} ${block} ${options} --plot "${svg}")
+  # JFreeSVG prefixes its ids with a clock reading, so that several drawings can share a page;
+  # a fixed prefix keeps the same plot the same file.
+  file(READ "${svg}" text)
+  string(REGEX REPLACE "_[0-9]+clip-" "kestrelclip-" text "${text}")
+  file(WRITE "${svg}" "${text}")
+endwhile()
