@@ -1,7 +1,26 @@
 #!/usr/bin/env bash
-# Builds the seven libraries and runs the demo: every block through its worked example in a
-# real JVM (with -Xcheck:jni), one table per block.
+# Builds the seven libraries and blockrun, runs every block through its worked example in a real
+# JVM, then one plotted run per block into out/: <block>.csv and <block>.svg.
 set -euo pipefail
 cd "$(dirname "$0")"
 tools/setup.sh release
-cmake --build --preset release --target demo
+blockrun=build/release/bin/blockrun
+
+"$blockrun" --examples
+
+mkdir -p out
+run() {
+    local block=$1
+    shift
+    "$blockrun" "$block" "$@" --output-file "out/$block.csv" --plot "out/$block.svg"
+    echo "  out/$block.csv  out/$block.svg   blockrun $block $*"
+}
+echo
+echo "One run per block, with its result and plot in out/:"
+run threeterm --set Kp=1 --set Ki=0.5 --set Kd=0.05 --stimulus step --stop-time 5
+run halfstep --stimulus sine --period 10 --stop-time 20
+run slopeacc --start-time 15 --stop-time 25 --step-size 0.25
+run lagdiff --stop-time 10
+run scaler --set gain=2.5 --stimulus sine --period 10 --stop-time 20
+run runsum --stimulus step --stop-time 20
+run recur --stimulus step --stop-time 20

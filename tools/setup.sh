@@ -8,8 +8,9 @@ cd "$(dirname "$0")/.."
 
 packages=(cmake ninja-build g++ clang binutils libgtest-dev libbenchmark-dev
           openjdk-17-jdk-headless junit5
-          # the documentation's plots: JFreeChart, JFreeSVG, and the font their text is measured in
-          libjfreechart-java libjfreesvg-java fonts-dejavu-core)
+          # blockrun: its options, CSV, plots in PNG and SVG, and a font for their text
+          libpicocli-java libcommons-csv-java libjfreechart-java libjfreesvg-java fonts-dejavu-core
+          )
 missing=()
 for package in "${packages[@]}"; do
     if ! dpkg-query -W -f='${Status}\n' "$package" 2>/dev/null | grep -q '^install ok installed$'; then

@@ -191,7 +191,7 @@ public final class BlockRun implements Callable<Integer> {
         if (plot != null) {
             List<String> series = new ArrayList<>(block.inputs);
             series.addAll(block.outputs);
-            plotter = new Plotter(plot, plotSize != null ? plotSize : "1000x600", columns, series);
+            plotter = new Plotter(plot, plotSize != null ? plotSize : "1000x600", columns, series, block.inputs.size());
             sinks.add(plotter);
         }
         Comparison comparison = null;
@@ -243,9 +243,10 @@ public final class BlockRun implements Callable<Integer> {
         }
         if (plotter != null) {
             String given = inputFile != null ? "input " + (inputFile.equals("-") ? "from standard input" : inputFile)
+                    : block.inputs.isEmpty() ? "no inputs"
                     : stimulus != null ? "stimulus " + stimulus : "the worked example's inputs";
-            plotter.title(block.name + " (" + block.javaClass + "): " + driver.parameters(),
-                    block.summary + "; " + given + ", " + k + " samples");
+            plotter.title(block.name + ": " + driver.parameters(),
+                    block.javaClass + ", " + block.summary + "; " + given + ", " + k + " samples");
         }
         for (RowSink sink : sinks) {
             sink.finish();

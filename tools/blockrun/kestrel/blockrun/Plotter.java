@@ -3,6 +3,7 @@ package kestrel.blockrun;
 import org.jfree.chart.ChartFactory;
 import org.jfree.chart.ChartUtilities;
 import org.jfree.chart.JFreeChart;
+import org.jfree.chart.axis.NumberAxis;
 import org.jfree.chart.plot.PlotOrientation;
 import org.jfree.chart.plot.XYPlot;
 import org.jfree.chart.renderer.xy.SamplingXYLineRenderer;
@@ -39,6 +40,8 @@ final class Plotter implements RowSink {
     private final int height;
     private final List<String> series;
     private final int[] columns;
+    /** The first {@code inputs} of {@code series} are inputs, the rest outputs. */
+    private final int inputs;
     private double[] time = new double[1024];
     private double[][] values;
     private int rows;
@@ -46,7 +49,8 @@ final class Plotter implements RowSink {
     private String subtitle = "";
 
     /** Checks the file name and the size now, so that a bad one fails before the run. */
-    Plotter(String file, String size, List<String> allColumns, List<String> series) {
+    Plotter(String file, String size, List<String> allColumns, List<String> series, int inputs) {
+        this.inputs = inputs;
         String lower = file.toLowerCase(java.util.Locale.ROOT);
         if (!lower.endsWith(".png") && !lower.endsWith(".svg")) {
             throw new UsageException("--plot " + file + ": the name must end in .png or .svg");
@@ -106,13 +110,19 @@ final class Plotter implements RowSink {
 
     @Override
     public void finish() {
-        DefaultXYDataset dataset = new DefaultXYDataset();
+        // Inputs on the left axis, outputs on the right, each axis scaled to its own signals:
+        // a gain of 1000 would otherwise flatten the input to a line along the bottom.
         double[] t = Arrays.copyOf(time, rows);
+        DefaultXYDataset in = new DefaultXYDataset();
+        DefaultXYDataset out = new DefaultXYDataset();
         for (int i = 0; i < series.size(); i++) {
-            dataset.addSeries(series.get(i), new double[][] {t, Arrays.copyOf(values[i], rows)});
+            (i < inputs ? in : out).addSeries(series.get(i), new double[][] {t, Arrays.copyOf(values[i], rows)});
         }
-        JFreeChart chart = ChartFactory.createXYLineChart(title, "time", String.join(", ", series), dataset,
-                PlotOrientation.VERTICAL, true, false, false);
+        List<String> inputNames = series.subList(0, inputs);
+        List<String> outputNames = series.subList(inputs, series.size());
+        JFreeChart chart = ChartFactory.createXYLineChart(title, "time",
+                inputs > 0 ? "input " + String.join(", ", inputNames) : "output " + String.join(", ", outputNames),
+                inputs > 0 ? in : out, PlotOrientation.VERTICAL, true, false, false);
         chart.getTitle().setFont(new Font(Font.SANS_SERIF, Font.BOLD, 16));
         if (!subtitle.isEmpty()) {
             chart.addSubtitle(new TextTitle(subtitle, new Font(Font.SANS_SERIF, Font.PLAIN, 12)));
@@ -122,18 +132,15 @@ final class Plotter implements RowSink {
         plot.setBackgroundPaint(Color.WHITE);
         plot.setDomainGridlinePaint(Color.LIGHT_GRAY);
         plot.setRangeGridlinePaint(Color.LIGHT_GRAY);
-        XYItemRenderer renderer;
-        if (rows > 5000) {
-            // Draws one vertical stroke per pixel column instead of a line per sample.
-            renderer = new SamplingXYLineRenderer();
-        } else {
-            renderer = new XYLineAndShapeRenderer(true, rows <= 60);
+        plot.setRenderer(0, renderer(0, inputs > 0 ? inputs : series.size()));
+        if (inputs > 0) {
+            NumberAxis outputAxis = new NumberAxis("output " + String.join(", ", outputNames));
+            outputAxis.setAutoRangeIncludesZero(false);
+            plot.setRangeAxis(1, outputAxis);
+            plot.setDataset(1, out);
+            plot.mapDatasetToRangeAxis(1, 1);
+            plot.setRenderer(1, renderer(inputs, outputNames.size()));
         }
-        for (int i = 0; i < series.size(); i++) {
-            renderer.setSeriesPaint(i, COLOURS[i % COLOURS.length]);
-            renderer.setSeriesStroke(i, new BasicStroke(1.5f));
-        }
-        plot.setRenderer(renderer);
         try {
             if (file.toString().toLowerCase(java.util.Locale.ROOT).endsWith(".png")) {
                 ChartUtilities.saveChartAsPNG(file.toFile(), chart, width, height);
@@ -147,4 +154,19 @@ final class Plotter implements RowSink {
         }
     }
 
+    /** Lines, with a mark at each sample when there are few, in colours that follow on from {@code first}. */
+    private XYItemRenderer renderer(int first, int count) {
+        XYItemRenderer renderer;
+        if (rows > 5000) {
+            // One vertical stroke per pixel column instead of a line per sample.
+            renderer = new SamplingXYLineRenderer();
+        } else {
+            renderer = new XYLineAndShapeRenderer(true, rows <= 60);
+        }
+        for (int i = 0; i < count; i++) {
+            renderer.setSeriesPaint(i, COLOURS[(first + i) % COLOURS.length]);
+            renderer.setSeriesStroke(i, new BasicStroke(1.5f));
+        }
+        return renderer;
+    }
 }

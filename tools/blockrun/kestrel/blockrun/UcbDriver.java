@@ -101,11 +101,13 @@ final class UcbDriver<T extends UserCodeBlock> extends Driver {
                 .append(", inputs=").append(Trace.list(inputs)).append(", states=")
                 .append(Trace.list(states)).append(")");
         object.ucbHook(intInfo, realInfo, inputs, states, nextStates, outputs, realParams, intParams);
+        // outputs and nextStates are written by every call that runs a step, changed or not.
+        boolean resetOnly = intBefore[1] == 1 && intBefore[3] == 1;
         StringBuilder changes = new StringBuilder();
-        if (!Arrays.equals(outputs, outputsBefore)) {
+        if (!resetOnly || !Arrays.equals(outputs, outputsBefore)) {
             changes.append(", outputs=").append(Trace.list(outputs));
         }
-        if (!Arrays.equals(nextStates, nextBefore)) {
+        if (!resetOnly || !Arrays.equals(nextStates, nextBefore)) {
             changes.append(", nextStates=").append(Trace.list(nextStates));
         }
         if (!Arrays.equals(states, statesBefore)) {
@@ -114,7 +116,8 @@ final class UcbDriver<T extends UserCodeBlock> extends Driver {
         if (!Arrays.equals(intInfo, intBefore)) {
             changes.append(", intInfo=").append(Trace.list(intInfo));
         }
-        line.append(" -> ").append(changes.length() == 0 ? "no array changed" : changes.substring(2));
+        line.append(" -> ").append(changes.length() == 0 ? "parameters reset, no array changed"
+                : changes.substring(2));
         trace.line(line.toString());
     }
 
@@ -127,6 +130,7 @@ final class UcbDriver<T extends UserCodeBlock> extends Driver {
 
     @Override
     String parameters() {
-        return describe.apply(this) + ", sample period " + Numbers.format(realInfo[1]);
+        String parameters = describe.apply(this);
+        return (parameters.isEmpty() ? "" : parameters + ", ") + "T = " + Numbers.format(realInfo[1]);
     }
 }
