@@ -12,6 +12,11 @@ if(NOT JAVA OR NOT DOCSPLOTS_CLASS_PATH OR out STREQUAL "" OR out MATCHES "plots
 endif()
 file(MAKE_DIRECTORY "${out}")
 
+# The JVM formats the axis labels in the locale of its environment: pin it, so that the same
+# plot is the same file on every machine.
+set(ENV{LC_ALL} C)
+set(ENV{LANG} C)
+
 function(run)
   execute_process(COMMAND ${ARGN} RESULT_VARIABLE status OUTPUT_QUIET)
   if(NOT status EQUAL 0)
