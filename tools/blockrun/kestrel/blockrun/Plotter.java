@@ -4,6 +4,7 @@ import org.jfree.chart.ChartFactory;
 import org.jfree.chart.ChartUtilities;
 import org.jfree.chart.JFreeChart;
 import org.jfree.chart.axis.NumberAxis;
+import org.jfree.chart.plot.DatasetRenderingOrder;
 import org.jfree.chart.plot.PlotOrientation;
 import org.jfree.chart.plot.XYPlot;
 import org.jfree.chart.renderer.xy.SamplingXYLineRenderer;
@@ -110,19 +111,22 @@ final class Plotter implements RowSink {
 
     @Override
     public void finish() {
-        // Inputs on the left axis, outputs on the right, each axis scaled to its own signals:
-        // a gain of 1000 would otherwise flatten the input to a line along the bottom.
+        // Inputs and outputs share an axis when their spans are alike; otherwise the inputs go on
+        // the left axis and the outputs on the right, each scaled to its own signals, so that a
+        // gain of 1000 does not flatten the input to a line along the bottom.
         double[] t = Arrays.copyOf(time, rows);
+        boolean twoAxes = inputs > 0 && !alike(span(0, inputs), span(inputs, series.size()));
         DefaultXYDataset in = new DefaultXYDataset();
         DefaultXYDataset out = new DefaultXYDataset();
         for (int i = 0; i < series.size(); i++) {
-            (i < inputs ? in : out).addSeries(series.get(i), new double[][] {t, Arrays.copyOf(values[i], rows)});
+            (twoAxes && i >= inputs ? out : in).addSeries(series.get(i), new double[][] {t, Arrays.copyOf(values[i], rows)});
         }
         List<String> inputNames = series.subList(0, inputs);
         List<String> outputNames = series.subList(inputs, series.size());
-        JFreeChart chart = ChartFactory.createXYLineChart(title, "time",
-                inputs > 0 ? "input " + String.join(", ", inputNames) : "output " + String.join(", ", outputNames),
-                inputs > 0 ? in : out, PlotOrientation.VERTICAL, true, false, false);
+        String leftLabel = !twoAxes ? String.join(", ", series)
+                : "input " + String.join(", ", inputNames);
+        JFreeChart chart = ChartFactory.createXYLineChart(title, "time", leftLabel, in,
+                PlotOrientation.VERTICAL, true, false, false);
         chart.getTitle().setFont(new Font(Font.SANS_SERIF, Font.BOLD, 16));
         if (!subtitle.isEmpty()) {
             chart.addSubtitle(new TextTitle(subtitle, new Font(Font.SANS_SERIF, Font.PLAIN, 12)));
@@ -132,26 +136,53 @@ final class Plotter implements RowSink {
         plot.setBackgroundPaint(Color.WHITE);
         plot.setDomainGridlinePaint(Color.LIGHT_GRAY);
         plot.setRangeGridlinePaint(Color.LIGHT_GRAY);
-        plot.setRenderer(0, renderer(0, inputs > 0 ? inputs : series.size()));
-        if (inputs > 0) {
+        plot.setRenderer(0, renderer(0, twoAxes ? inputs : series.size()));
+        if (twoAxes) {
             NumberAxis outputAxis = new NumberAxis("output " + String.join(", ", outputNames));
             outputAxis.setAutoRangeIncludesZero(false);
             plot.setRangeAxis(1, outputAxis);
             plot.setDataset(1, out);
             plot.mapDatasetToRangeAxis(1, 1);
             plot.setRenderer(1, renderer(inputs, outputNames.size()));
+            // The outputs are drawn over the inputs.
+            plot.setDatasetRenderingOrder(DatasetRenderingOrder.FORWARD);
         }
         try {
             if (file.toString().toLowerCase(java.util.Locale.ROOT).endsWith(".png")) {
                 ChartUtilities.saveChartAsPNG(file.toFile(), chart, width, height);
             } else {
                 SVGGraphics2D g2 = new SVGGraphics2D(width, height);
+                // A fixed prefix for the element ids, in place of one taken from the clock, so
+                // that the same run draws the same file.
+                g2.setDefsKeyPrefix("blockrun");
                 chart.draw(g2, new Rectangle(0, 0, width, height));
                 Files.writeString(file, g2.getSVGDocument(), StandardCharsets.UTF_8);
             }
         } catch (IOException e) {
             throw new UsageException(file + ": cannot write the plot: " + e.getMessage());
         }
+    }
+
+    /** The span from 0 to the finite values of series {@code from} to {@code to} - 1. */
+    private double[] span(int from, int to) {
+        double low = 0.0;
+        double high = 0.0;
+        for (int i = from; i < to; i++) {
+            for (int k = 0; k < rows; k++) {
+                double v = values[i][k];
+                if (v == v) {
+                    low = Math.min(low, v);
+                    high = Math.max(high, v);
+                }
+            }
+        }
+        return new double[] {low, high};
+    }
+
+    /** Whether two spans fit one axis: each at least a tenth of the range they cover together. */
+    private static boolean alike(double[] a, double[] b) {
+        double together = Math.max(a[1], b[1]) - Math.min(a[0], b[0]);
+        return together == 0 || (a[1] - a[0] >= 0.1 * together && b[1] - b[0] >= 0.1 * together);
     }
 
     /** Lines, with a mark at each sample when there are few, in colours that follow on from {@code first}. */
@@ -165,7 +196,7 @@ final class Plotter implements RowSink {
         }
         for (int i = 0; i < count; i++) {
             renderer.setSeriesPaint(i, COLOURS[(first + i) % COLOURS.length]);
-            renderer.setSeriesStroke(i, new BasicStroke(1.5f));
+            renderer.setSeriesStroke(i, new BasicStroke(rows > 5000 ? 1.0f : 1.5f));
         }
         return renderer;
     }

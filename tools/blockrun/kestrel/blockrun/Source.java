@@ -115,8 +115,9 @@ abstract class Source {
             if (checkSpacing && k > 0) {
                 double step = values[0] - previousTime;
                 if (!(Math.abs(step - period) <= UNIFORM * Math.abs(period))) {
-                    throw new UsageException(reader.name() + ", line " + reader.line() + ": time step "
-                            + Numbers.format(step) + " differs from the first, " + Numbers.format(period)
+                    throw new UsageException(reader.name() + ", line " + reader.line() + ": time "
+                            + Numbers.format(values[0]) + " follows " + Numbers.format(previousTime) + ", a step of "
+                            + Numbers.format(step) + " where the first step is " + Numbers.format(period)
                             + "; the times must be evenly spaced, or --step-size must give the sample period");
                 }
             }

@@ -1,0 +1,127 @@
+package kestrel.blockrun;
+
+import static org.junit.jupiter.api.Assertions.assertEquals;
+import static org.junit.jupiter.api.Assertions.assertTrue;
+
+import java.io.IOException;
+import java.nio.file.Files;
+import java.nio.file.Path;
+import java.util.List;
+import java.util.stream.Stream;
+
+import org.junit.jupiter.api.io.TempDir;
+import org.junit.jupiter.params.ParameterizedTest;
+import org.junit.jupiter.params.provider.Arguments;
+import org.junit.jupiter.params.provider.MethodSource;
+
+/**
+ * Bad usage and bad input: one line on standard error that says what is wrong and where, exit
+ * status 2, nothing on standard output, never a stack trace. Each case may bring an in.csv and
+ * a ref.csv of its own.
+ */
+class BadInputTest {
+    private static final String GOOD = "time,u\n0,1\n0.1,1\n0.2,2\n";
+
+    private static Arguments bad(String message, String in, String ref, String... args) {
+        return Arguments.of(args.length == 0 ? "(no arguments)" : String.join(" ", args), message, in, ref, List.of(args));
+    }
+
+    static Stream<Arguments> cases() {
+        return Stream.of(
+            bad("missing BLOCK: one of threeterm, halfstep, slopeacc, lagdiff, scaler, runsum, recur", null, null),
+            bad("unknown block 'frob': use one of threeterm, halfstep, slopeacc, lagdiff, scaler, runsum, recur",
+                    null, null, "frob"),
+            bad("unknown parameter 'Kx' for threeterm: use Kp, Ki, Kd", null, null, "threeterm", "--set", "Kx=1"),
+            bad("unknown parameter 'slope' for slopeacc: use startTime", null, null, "slopeacc", "--set", "slope=1"),
+            bad("unknown parameter 'Kp' for scaler: use gain, initGain", null, null, "scaler", "--set", "Kp=1"),
+            bad("recur has no parameters to --set", null, null, "recur", "--set", "gain=1"),
+            bad("--set Kp=fast: 'fast' is not a number", null, null, "threeterm", "--set", "Kp=fast"),
+            bad("should be in KEY=VALUE format but was Kp", null, null, "threeterm", "--set", "Kp"),
+            bad("Unknown option: '--frob'", null, null, "threeterm", "--frob"),
+            bad("in.csv, line 1: missing column u1 (lagdiff takes the columns time, u0, u1)",
+                    "time,u0\n0,1\n", null, "lagdiff", "--input-file", "in.csv"),
+            bad("in.csv, line 1: unexpected columns v, w (threeterm takes the columns time, u)",
+                    "time,u,v,w\n0,1,2,3\n", null, "threeterm", "--input-file", "in.csv"),
+            bad("in.csv, line 1: unexpected column u (slopeacc takes the columns time)",
+                    "time,u\n0,1\n", null, "slopeacc", "--input-file", "in.csv"),
+            bad("in.csv, line 1: the first column must be 'time', not 'u'",
+                    "u,time\n1,0\n", null, "threeterm", "--input-file", "in.csv"),
+            bad("in.csv, line 1: column 'u' appears twice",
+                    "time,u,u\n0,1,1\n", null, "threeterm", "--input-file", "in.csv"),
+            bad("in.csv, line 4, column 2 (u): '1,5' is not a number",
+                    "time,u\n0,1\n\n0.1,\"1,5\"\n", null, "threeterm", "--input-file", "in.csv"),
+            bad("in.csv, line 3, column 3 (u1): '0x1p3' is not a number",
+                    "time,u0,u1\n0,1,2\n1,2,0x1p3\n", null, "lagdiff", "--input-file", "in.csv"),
+            bad("in.csv, line 3, column 2 (u): '2d' is not a number",
+                    "time,u\n0,1\n1,2d\n", null, "scaler", "--input-file", "in.csv"),
+            bad("in.csv, line 3, column 2 (u): empty cell",
+                    "time,u\n0,1\n0.1,\n", null, "threeterm", "--input-file", "in.csv"),
+            bad("in.csv, line 3, column 1 (time): empty cell",
+                    "time,u\n0,1\n ,1\n", null, "recur", "--input-file", "in.csv"),
+            bad("in.csv, line 2: 3 cells, but the header has 2",
+                    "time,u\n0,1,2\n", null, "threeterm", "--input-file", "in.csv"),
+            bad("in.csv, line 4: time 0.1 does not increase (the row before has 0.1)",
+                    "time,u\n0,1\n0.1,2\n0.1,3\n", null, "threeterm", "--input-file", "in.csv"),
+            bad("in.csv, line 3: time -1.0 does not increase (the row before has 0.0)",
+                    "time,u\n0,1\n-1,2\n", null, "runsum", "--input-file", "in.csv"),
+            bad("in.csv, line 4: time 0.3 follows 0.1, a step of 0.19999999999999998 where the first step is 0.1; the"
+                    + " times must be evenly spaced, or --step-size must give the sample period",
+                    "time,u\n0,1\n0.1,2\n0.3,3\n", null, "halfstep", "--input-file", "in.csv"),
+            bad("in.csv: one sample only, so its time column gives no sample period: give --step-size",
+                    "time,u\n0,1\n", null, "threeterm", "--input-file", "in.csv"),
+            bad("in.csv: no samples after the header", "time,u\n", null, "scaler", "--input-file", "in.csv"),
+            bad("in.csv: empty file; expected a header row: time,u", "", null, "threeterm", "--input-file", "in.csv"),
+            bad("nothere.csv: no such file", null, null, "threeterm", "--input-file", "nothere.csv"),
+            bad("nothere.csv: no such file", null, null, "threeterm", "--compare", "nothere.csv"),
+            bad("out/x.csv: cannot write: no such folder", null, null, "threeterm", "--output-file", "out/x.csv"),
+            bad("--start-time cannot be used with --input-file", GOOD, null,
+                    "threeterm", "--input-file", "in.csv", "--start-time", "1"),
+            bad("--stimulus cannot be used with --input-file", GOOD, null,
+                    "threeterm", "--input-file", "in.csv", "--stimulus", "step"),
+            bad("--start-time 0, --stop-time -1, --step-size 0.1: the stop time lies before the start time",
+                    null, null, "threeterm", "--stop-time", "-1"),
+            bad("--start-time 0, --stop-time 1.05, --step-size 0.1: the stop time is not a whole number of steps",
+                    null, null, "threeterm", "--stop-time", "1.05"),
+            bad("--step-size 0: must be above 0", null, null, "threeterm", "--step-size", "0"),
+            bad("'NaN' is not a finite decimal number", null, null, "threeterm", "--stop-time", "NaN"),
+            bad("slopeacc has no inputs, so --stimulus has nothing to drive", null, null,
+                    "slopeacc", "--stimulus", "step"),
+            bad("unknown --stimulus 'square': use one of step, ramp, sine", null, null,
+                    "threeterm", "--stimulus", "square"),
+            bad("--period needs --stimulus", null, null, "threeterm", "--period", "2"),
+            bad("--period 0.0: must be a finite number above 0", null, null,
+                    "threeterm", "--stimulus", "sine", "--period", "0"),
+            bad("--plot x.pdf: the name must end in .png or .svg", null, null, "threeterm", "--plot", "x.pdf"),
+            bad("--plot-size 800: expected WIDTHxHEIGHT in pixels, e.g. 1000x600", null, null,
+                    "threeterm", "--plot", "x.png", "--plot-size", "800"),
+            bad("--plot-size needs --plot", null, null, "threeterm", "--plot-size", "800x600"),
+            bad("--ulp-tol needs --compare", null, null, "threeterm", "--ulp-tol", "2"),
+            bad("--abs-tol -1.0: must be 0 or more", null, GOOD.replace("u", "y"),
+                    "threeterm", "--compare", "ref.csv", "--abs-tol", "-1"),
+            bad("ref.csv, line 3: time 0.2, but sample 1 of the run is at time 0.1: not the same time grid",
+                    null, "time,y\n0,1000\n0.2,1000\n", "threeterm", "--compare", "ref.csv"),
+            bad("ref.csv: the reference ends after 2 rows, but the run goes on at time 0.2",
+                    null, "time,y\n0,1000\n0.1,1000\n", "threeterm", "--compare", "ref.csv"),
+            bad("ref.csv, line 1: missing column y (the reference takes the columns time, y)",
+                    null, "time,u\n0,1\n", "threeterm", "--compare", "ref.csv"),
+            bad("--examples takes no BLOCK and no other option", null, null, "--examples", "threeterm"));
+    }
+
+    @ParameterizedTest(name = "{0}")
+    @MethodSource("cases")
+    void reportsOneLineAndExitsWithTwo(String name, String message, String in, String ref, List<String> args,
+            @TempDir Path dir) throws IOException {
+        if (in != null) {
+            Files.writeString(dir.resolve("in.csv"), in);
+        }
+        if (ref != null) {
+            Files.writeString(dir.resolve("ref.csv"), ref);
+        }
+        Launcher.Result result = Launcher.run(dir, null, args);
+        assertEquals(2, result.exit(), result.err());
+        assertEquals(1, result.errLines().size(), result.err());
+        String line = result.errLines().get(0);
+        assertTrue(line.startsWith("blockrun: ") && line.contains(message), line);
+        assertEquals("", result.out());
+    }
+}

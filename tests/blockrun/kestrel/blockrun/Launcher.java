@@ -1,0 +1,101 @@
+package kestrel.blockrun;
+
+import static org.junit.jupiter.api.Assertions.assertFalse;
+
+import java.io.ByteArrayOutputStream;
+import java.io.IOException;
+import java.io.InputStream;
+import java.io.OutputStream;
+import java.io.UncheckedIOException;
+import java.nio.charset.StandardCharsets;
+import java.nio.file.Path;
+import java.util.ArrayList;
+import java.util.List;
+import java.util.Map;
+import java.util.concurrent.CompletableFuture;
+
+/**
+ * Runs blockrun as a user would, through its launcher, in a JVM of its own under checked JNI,
+ * and fails on any checked-JNI report in its output.
+ */
+final class Launcher {
+    /** The build tree's launcher, given by the build. */
+    static final Path BLOCKRUN = Path.of(System.getProperty("blockrun.launcher"));
+
+    private static final List<String> JNI_REPORTS = List.of("WARNING in native method", "FATAL ERROR",
+            "WARNING: JNI local refs", "Calling other JNI functions in the scope");
+
+    record Result(int exit, String out, String err) {
+        /** Standard error as lines. */
+        List<String> errLines() {
+            return err.isEmpty() ? List.of() : List.of(err.split("\n"));
+        }
+    }
+
+    private Launcher() {
+    }
+
+    static Result run(String... args) {
+        return run(null, null, List.of(args));
+    }
+
+    static Result runIn(Path dir, String... args) {
+        return run(dir, null, List.of(args));
+    }
+
+    /** Runs {@code command} (blockrun or another launcher) with {@code stdin} as its standard input. */
+    static Result run(Path dir, String stdin, List<String> args) {
+        return exec(BLOCKRUN, dir, stdin, args, Map.of());
+    }
+
+    static Result exec(Path program, Path dir, String stdin, List<String> args, Map<String, String> env) {
+        List<String> command = new ArrayList<>();
+        command.add(program.toString());
+        command.addAll(args);
+        ProcessBuilder builder = new ProcessBuilder(command);
+        builder.environment().put("BLOCKRUN_JAVA_OPTS", "-Xcheck:jni");
+        builder.environment().putAll(env);
+        if (dir != null) {
+            builder.directory(dir.toFile());
+        }
+        try {
+            Process process = builder.start();
+            CompletableFuture<String> out = drain(process.getInputStream());
+            CompletableFuture<String> err = drain(process.getErrorStream());
+            try (OutputStream in = process.getOutputStream()) {
+                if (stdin != null) {
+                    in.write(stdin.getBytes(StandardCharsets.UTF_8));
+                }
+            }
+            int exit = process.waitFor();
+            Result result = new Result(exit, out.join(), err.join());
+            for (String report : JNI_REPORTS) {
+                assertFalse(result.out.contains(report) || result.err.contains(report),
+                        "checked JNI reported: " + result.out + result.err);
+            }
+            return result;
+        } catch (IOException e) {
+            throw new UncheckedIOException(e);
+        } catch (InterruptedException e) {
+            Thread.currentThread().interrupt();
+            throw new IllegalStateException(e);
+        }
+    }
+
+    /** Reads a stream to its end on a thread of its own, so that neither pipe can fill up. */
+    private static CompletableFuture<String> drain(InputStream stream) {
+        CompletableFuture<String> text = new CompletableFuture<>();
+        Thread reader = new Thread(() -> {
+            try (stream) {
+                ByteArrayOutputStream bytes = new ByteArrayOutputStream();
+                stream.transferTo(bytes);
+                text.complete(bytes.toString(StandardCharsets.UTF_8));
+            } catch (IOException e) {
+                text.completeExceptionally(new UncheckedIOException(e));
+            }
+        });
+        reader.setDaemon(true);
+        reader.start();
+        return text;
+    }
+}

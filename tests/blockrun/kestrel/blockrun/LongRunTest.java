@@ -1,0 +1,50 @@
+package kestrel.blockrun;
+
+import static org.junit.jupiter.api.Assertions.assertEquals;
+
+import java.io.BufferedReader;
+import java.io.IOException;
+import java.nio.file.Files;
+import java.nio.file.Path;
+
+import org.junit.jupiter.api.Test;
+import org.junit.jupiter.api.io.TempDir;
+
+/** A million samples through the CSV both ways. */
+class LongRunTest {
+    @Test
+    void millionSamples(@TempDir Path dir) throws IOException {
+        // halfstep, T = 0.5, u = 0 at the init call and 1 after: y(k) = 2 (10 + 0.5 (k - 0.5)) for
+        // k >= 1 and x(k) = 10 + 0.5 (k - 1), every one exact in binary64.
+        Launcher.Result run = Launcher.runIn(dir, "halfstep", "--stimulus", "step", "--stop-time", "499999.5",
+                "--output-file", "out.csv");
+        assertEquals(0, run.exit(), run.err());
+        // The result read back in as input, and compared with itself.
+        try (BufferedReader out = Files.newBufferedReader(dir.resolve("out.csv"));
+                var in = Files.newBufferedWriter(dir.resolve("in.csv"))) {
+            assertEquals("time,u,y,x", out.readLine());
+            in.write("time,u\n");
+            long k = 0;
+            for (String line = out.readLine(); line != null; line = out.readLine(), k++) {
+                String[] cells = line.split(",");
+                in.write(cells[0] + "," + cells[1] + "\n");
+                double y = Double.parseDouble(cells[2]);
+                double x = Double.parseDouble(cells[3]);
+                assertEquals(0.5 * k, Double.parseDouble(cells[0]));
+                if (k == 0) {
+                    assertEquals(20.0, y);
+                    assertEquals(0.0, x);
+                } else {
+                    assertEquals(2 * (10 + 0.5 * (k - 0.5)), y, "sample " + k);
+                    assertEquals(10 + 0.5 * (k - 1), x, "sample " + k);
+                }
+            }
+            assertEquals(1_000_000, k);
+        }
+        Launcher.Result compare = Launcher.runIn(dir, "halfstep", "--input-file", "in.csv", "--compare", "out.csv");
+        assertEquals(0, compare.exit(), compare.err());
+        assertEquals("compare with out.csv: 1000000 samples, abs-tol 0.0, ulp-tol 0\n"
+                + "  y: largest deviation 0.0 at time 0.0, 0 ULP at time 0.0: pass\n",
+                compare.out().substring(compare.out().indexOf("compare with")));
+    }
+}
