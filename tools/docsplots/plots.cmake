@@ -44,11 +44,5 @@ set(runs
 while(runs)
   list(POP_FRONT runs block options)
   separate_arguments(options UNIX_COMMAND "${options}")
-  set(svg "${out}/${block}-step.svg")
-  run(${BLOCKRUN} ${block} ${options} --plot "${svg}")
-  # JFreeSVG prefixes its ids with a clock reading, so that several drawings can share a page;
-  # a fixed prefix keeps the same plot the same file.
-  file(READ "${svg}" text)
-  string(REGEX REPLACE "_[0-9]+clip-" "kestrelclip-" text "${text}")
-  file(WRITE "${svg}" "${text}")
+  run(${BLOCKRUN} ${block} ${options} --plot "${out}/${block}-step.svg")
 endwhile()
