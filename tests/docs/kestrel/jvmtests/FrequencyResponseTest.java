@@ -27,7 +27,7 @@ import org.junit.jupiter.params.provider.MethodSource;
  * linear block is driven with a sine of amplitude 1 on one input, and amplitude and phase are
  * fitted to its output after the first samples.
  *
- * <p>The fit is sound for every block, the marginally stable ones included. All seven blocks
+ * <p>The fit is sound for every block, the marginally stable ones included. The six linear blocks
  * have poles only at z = 0, at z = 1 (threeterm's integral term, halfstep, runsum) or at z = -1
  * (recur). Driven by sin(w k), such a block's output is, from its second sample on, exactly
  * Re H sin(w k) + Im H cos(w k) + c1 + c2 (-1)^k: the steady-state sine plus the modes of the
