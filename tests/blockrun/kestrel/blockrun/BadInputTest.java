@@ -104,6 +104,10 @@ class BadInputTest {
                     null, "time,y\n0,1000\n0.1,1000\n", "threeterm", "--compare", "ref.csv"),
             bad("ref.csv, line 1: missing column y (the reference takes the columns time, y)",
                     null, "time,u\n0,1\n", "threeterm", "--compare", "ref.csv"),
+            bad("./in.csv is read as input and would be overwritten by the output", GOOD, null,
+                    "threeterm", "--input-file", "in.csv", "--output-file", "./in.csv"),
+            bad("--input-file - and --compare - cannot both read standard input", null, null,
+                    "threeterm", "--input-file", "-", "--compare", "-"),
             bad("--examples takes no BLOCK and no other option", null, null, "--examples", "threeterm"));
     }
 

@@ -6,17 +6,28 @@ import java.io.BufferedReader;
 import java.io.IOException;
 import java.nio.file.Files;
 import java.nio.file.Path;
+import java.util.List;
+import java.util.Map;
 
 import org.junit.jupiter.api.Test;
 import org.junit.jupiter.api.io.TempDir;
 
-/** A million samples through the CSV both ways. */
+/**
+ * A million samples through the CSV both ways. Checked JNI copies every array of every call, so
+ * these runs go without it; the calls are the same as in the shorter runs that have it.
+ */
 class LongRunTest {
+    private static final Map<String, String> UNCHECKED = Map.of("BLOCKRUN_JAVA_OPTS", "");
+
+    private static Launcher.Result run(Path dir, String... args) {
+        return Launcher.exec(Launcher.BLOCKRUN, dir, null, List.of(args), UNCHECKED);
+    }
+
     @Test
     void millionSamples(@TempDir Path dir) throws IOException {
         // halfstep, T = 0.5, u = 0 at the init call and 1 after: y(k) = 2 (10 + 0.5 (k - 0.5)) for
         // k >= 1 and x(k) = 10 + 0.5 (k - 1), every one exact in binary64.
-        Launcher.Result run = Launcher.runIn(dir, "halfstep", "--stimulus", "step", "--stop-time", "499999.5",
+        Launcher.Result run = run(dir, "halfstep", "--stimulus", "step", "--stop-time", "499999.5",
                 "--output-file", "out.csv");
         assertEquals(0, run.exit(), run.err());
         // The result read back in as input, and compared with itself.
@@ -41,7 +52,7 @@ class LongRunTest {
             }
             assertEquals(1_000_000, k);
         }
-        Launcher.Result compare = Launcher.runIn(dir, "halfstep", "--input-file", "in.csv", "--compare", "out.csv");
+        Launcher.Result compare = run(dir, "halfstep", "--input-file", "in.csv", "--compare", "out.csv");
         assertEquals(0, compare.exit(), compare.err());
         assertEquals("compare with out.csv: 1000000 samples, abs-tol 0.0, ulp-tol 0\n"
                 + "  y: largest deviation 0.0 at time 0.0, 0 ULP at time 0.0: pass\n",

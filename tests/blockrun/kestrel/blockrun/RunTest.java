@@ -178,6 +178,16 @@ class RunTest {
     }
 
     @Test
+    void verdictStaysOutOfTheCsvOnStandardOutput(@TempDir Path dir) throws IOException {
+        Files.writeString(dir.resolve("ref.csv"), "time,y\n0,2.5\n1,-4.0\n");
+        Launcher.Result result = Launcher.runIn(dir, "scaler", "--set", "gain=1", "--compare", "ref.csv",
+                "--output-file", "-");
+        assertEquals(0, result.exit(), result.err());
+        assertEquals("time,u,y\n0.0,2.5,2.5\n1.0,-4.0,-4.0\n", result.out());
+        assertTrue(result.err().contains("y: largest deviation 0.0 at time 0.0, 0 ULP at time 0.0: pass"), result.err());
+    }
+
+    @Test
     void examplesPrintTheWorkedExamples() throws IOException {
         Launcher.Result result = Launcher.run("--examples");
         assertEquals(0, result.exit(), result.err());
@@ -220,6 +230,17 @@ class RunTest {
         assertEquals("time,u,y,x\n0.0,1.0,20.0,0.0\n0.5,2.0,21.5,10.25\n1.0,3.0,24.0,11.25\n1.5,4.0,27.5,12.75\n",
                 piped.out());
         assertEquals(file.out(), piped.out());
+    }
+
+    @Test
+    void samplePeriodIsTheSpacingOfTheTimesAsWritten(@TempDir Path dir) throws IOException {
+        // 0.3 - 0.2 is 0.09999999999999998 in doubles; the file means 0.1, and threeterm's
+        // worked example needs exactly that.
+        Files.writeString(dir.resolve("in.csv"), "time,u\n0.2,1\n0.3,1\n0.4,1\n0.5,2\n");
+        Csv out = Csv.parse(Launcher.runIn(dir, "threeterm", "--input-file", "in.csv", "--output-file", "-").out());
+        assertArrayEquals(new double[] {1000.0, 1000.0001, 1000.0002, 2000.0104}, out.column("y"));
+        assertArrayEquals(new double[] {0.0, 10.0, 10.0, 10.0}, out.column("x0"));
+        assertArrayEquals(new double[] {0.0, 0.0, 0.1, 0.2}, out.column("x1"));
     }
 
     @Test

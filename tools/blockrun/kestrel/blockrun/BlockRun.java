@@ -16,18 +16,16 @@ import java.util.concurrent.Callable;
 
 /** blockrun: runs one block on a signal, writes or shows the result, plots it, compares it. */
 @Command(name = "blockrun", mixinStandardHelpOptions = true, versionProvider = BlockRun.Version.class,
-        sortOptions = false, usageHelpAutoWidth = true,
-        description = {
-            "Runs a Kestrel block in this JVM on a signal, one sample at a time, through the block's",
-            "native library, and shows the result as a table, writes it as CSV, plots it or compares",
-            "it with a reference.",
-        },
+        sortOptions = false, usageHelpAutoWidth = true, abbreviateSynopsis = true,
+        description = "Runs a Kestrel block on a signal, one sample at a time, through the block's native"
+                + " library in this JVM, and shows the result as a table, writes it as CSV, plots it or"
+                + " compares it with a reference.",
         footer = {
-            "",
-            "Signals: inputs u (lagdiff: u0, u1; slopeacc: none), output y, states x (threeterm: x0, x1).",
-            "Parameters for --set: threeterm Kp, Ki, Kd; halfstep slope; slopeacc startTime;",
-            "scaler and runsum gain, initGain.",
-            "Exit status: 0 done, 1 the block reported an error or the comparison failed, 2 bad usage or input.",
+            "%nSignals: inputs u (lagdiff: u0, u1; slopeacc: none), output y, states x (threeterm: x0, x1).",
+            "Parameters for --set: threeterm Kp, Ki, Kd; halfstep slope; slopeacc startTime; scaler and"
+                    + " runsum gain, initGain.",
+            "Exit status: 0 done; 1 the block reported an error, or the comparison failed; 2 bad usage or"
+                    + " input.",
         })
 public final class BlockRun implements Callable<Integer> {
     @Parameters(index = "0", arity = "0..1", paramLabel = "BLOCK",
@@ -253,7 +251,8 @@ public final class BlockRun implements Callable<Integer> {
         }
         if (comparison != null) {
             comparison.finish();
-            return comparison.report(out) ? 0 : 1;
+            // Standard output may be carrying the CSV; the verdict must not end up inside it.
+            return comparison.report("-".equals(outputFile) ? err : out) ? 0 : 1;
         }
         return 0;
     }
@@ -289,6 +288,16 @@ public final class BlockRun implements Callable<Integer> {
                 }
             }
         }
+        if ("-".equals(inputFile) && "-".equals(compare)) {
+            throw new UsageException("--input-file - and --compare - cannot both read standard input");
+        }
+        for (String written : new String[] {outputFile, plot}) {
+            for (String read : new String[] {inputFile, compare}) {
+                if (written != null && read != null && !written.equals("-") && sameFile(written, read)) {
+                    throw new UsageException(written + " is read as input and would be overwritten by the output");
+                }
+            }
+        }
         if (stimulus != null && block.inputs.isEmpty()) {
             throw new UsageException(block.name + " has no inputs, so --stimulus has nothing to drive");
         }
@@ -315,6 +324,18 @@ public final class BlockRun implements Callable<Integer> {
         }
         if (ulpTol != null && ulpTol < 0) {
             throw new UsageException("--ulp-tol " + ulpTol + ": must be 0 or more");
+        }
+    }
+
+    private static boolean sameFile(String a, String b) {
+        try {
+            java.nio.file.Path pa = java.nio.file.Path.of(a);
+            java.nio.file.Path pb = java.nio.file.Path.of(b);
+            return pa.toAbsolutePath().normalize().equals(pb.toAbsolutePath().normalize())
+                    || (java.nio.file.Files.exists(pa) && java.nio.file.Files.exists(pb)
+                            && java.nio.file.Files.isSameFile(pa, pb));
+        } catch (java.io.IOException | java.nio.file.InvalidPathException e) {
+            return false;
         }
     }
 

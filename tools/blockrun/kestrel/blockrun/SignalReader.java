@@ -37,6 +37,7 @@ final class SignalReader implements Closeable {
     private long position;
     private boolean started;
     private double previousTime;
+    private String timeText;
 
     /**
      * Opens {@code file} ("-" for standard input) and checks its header against {@code wanted}
@@ -178,6 +179,7 @@ final class SignalReader implements Closeable {
                 throw new UsageException(where + "'" + cell + "' is not a number");
             }
         }
+        timeText = record.get(index[0]).strip();
         double time = values[0];
         if (started && !(time > previousTime)) {
             throw new UsageException(name + ", line " + line + ": time " + Numbers.format(time)
@@ -189,6 +191,11 @@ final class SignalReader implements Closeable {
         started = true;
         previousTime = time;
         return true;
+    }
+
+    /** The time of the row read last as the file writes it. */
+    String timeText() {
+        return timeText;
     }
 
     @Override

@@ -83,16 +83,24 @@ abstract class Source {
 
         /** Reads the sample period from the spacing of the first two times. */
         double periodFromSpacing() {
+            String[] times = new String[2];
             for (int i = 0; i < 2; i++) {
                 if (reader.next(row)) {
                     ahead.add(row.clone());
+                    times[i] = reader.timeText();
                 }
             }
             if (ahead.size() < 2) {
                 throw new UsageException(reader.name() + ": " + (ahead.isEmpty() ? "no samples after the header"
                         : "one sample only, so its time column gives no sample period: give --step-size"));
             }
-            period = ahead.get(1)[0] - ahead.get(0)[0];
+            // The difference of the decimals as written: times 0.2 and 0.3 mean a period of 0.1,
+            // where the difference of their doubles is 0.09999999999999998.
+            try {
+                period = new BigDecimal(times[1]).subtract(new BigDecimal(times[0])).doubleValue();
+            } catch (NumberFormatException e) {
+                period = ahead.get(1)[0] - ahead.get(0)[0];
+            }
             checkSpacing = true;
             return period;
         }
