@@ -1,6 +1,7 @@
 package kestrel.blockrun;
 
 import static org.junit.jupiter.api.Assertions.assertEquals;
+import static org.junit.jupiter.api.Assertions.assertTrue;
 
 import java.io.BufferedReader;
 import java.io.IOException;
@@ -27,9 +28,13 @@ class LongRunTest {
     void millionSamples(@TempDir Path dir) throws IOException {
         // halfstep, T = 0.5, u = 0 at the init call and 1 after: y(k) = 2 (10 + 0.5 (k - 0.5)) for
         // k >= 1 and x(k) = 10 + 0.5 (k - 1), every one exact in binary64.
-        Launcher.Result run = run(dir, "halfstep", "--stimulus", "step", "--stop-time", "499999.5",
-                "--output-file", "out.csv");
-        assertEquals(0, run.exit(), run.err());
+        // On a terminal (script(1) gives it one) a run of more than a second shows its progress.
+        Launcher.Result run = Launcher.exec(Path.of("script"), dir, null, List.of("-qec",
+                Launcher.BLOCKRUN.toAbsolutePath() + " halfstep --stimulus step --stop-time 499999.5 --output-file out.csv",
+                "/dev/null"), UNCHECKED);
+        assertEquals(0, run.exit(), run.out() + run.err());
+        assertTrue(run.out().matches("(?s).*\\[#+ *\\] +\\d+%  [\\d,]+ samples, [\\d,]+ samples/s, \\d+ s left.*"),
+                run.out());
         // The result read back in as input, and compared with itself.
         try (BufferedReader out = Files.newBufferedReader(dir.resolve("out.csv"));
                 var in = Files.newBufferedWriter(dir.resolve("in.csv"))) {
@@ -54,6 +59,7 @@ class LongRunTest {
         }
         Launcher.Result compare = run(dir, "halfstep", "--input-file", "in.csv", "--compare", "out.csv");
         assertEquals(0, compare.exit(), compare.err());
+        assertEquals("", compare.err(), "no progress bar without a terminal");
         assertEquals("compare with out.csv: 1000000 samples, abs-tol 0.0, ulp-tol 0\n"
                 + "  y: largest deviation 0.0 at time 0.0, 0 ULP at time 0.0: pass\n",
                 compare.out().substring(compare.out().indexOf("compare with")));

@@ -14,6 +14,7 @@ import java.util.LinkedHashMap;
 import java.util.List;
 import java.util.Map;
 import java.util.function.Function;
+import java.util.function.ObjDoubleConsumer;
 
 /**
  * What the runner knows of each of the seven blocks: its signals, the parameters that
@@ -101,7 +102,7 @@ final class Block {
                 // u = 1, 1, 1, then 2 from t = 0.3 on
                 Stimulus.held(new double[][] {times(0.0, 0.3)}, new double[][] {{1.0, 2.0}}),
                 trace -> {
-                    var setters = new LinkedHashMap<String, java.util.function.ObjDoubleConsumer<DadudUcbPidBlock>>();
+                    var setters = new LinkedHashMap<String, ObjDoubleConsumer<DadudUcbPidBlock>>();
                     setters.put("Kp", DadudUcbPidBlock::setKp);
                     setters.put("Ki", DadudUcbPidBlock::setKi);
                     setters.put("Kd", DadudUcbPidBlock::setKd);
@@ -115,7 +116,7 @@ final class Block {
                 // u = 1, 2, 3, 4 at t = 0, 0.5, 1, 1.5: the ramp 1 + 2 t
                 (k, tau, u) -> u[0] = 1.0 + 2.0 * tau,
                 trace -> {
-                    var setters = new LinkedHashMap<String, java.util.function.ObjDoubleConsumer<DadudUcbIntegratorTest>>();
+                    var setters = new LinkedHashMap<String, ObjDoubleConsumer<DadudUcbIntegratorTest>>();
                     setters.put("slope", DadudUcbIntegratorTest::setSlope);
                     return new UcbDriver<>(named("halfstep"), trace, DadudUcbIntegratorTest::new, setters,
                             d -> "gain = " + Numbers.format(trace.get(AFTER + "getIntegratorGain", d.object()::getIntegratorGain))
@@ -127,7 +128,7 @@ final class Block {
                 (k, tau, u) -> { },
                 trace -> {
                     double[] startTime = {SLOPEACC_START_TIME};
-                    var setters = new LinkedHashMap<String, java.util.function.ObjDoubleConsumer<DadudUcbRampTest>>();
+                    var setters = new LinkedHashMap<String, ObjDoubleConsumer<DadudUcbRampTest>>();
                     setters.put("startTime", (block, value) -> {
                         block.setStartTime(value);
                         startTime[0] = value;
@@ -149,7 +150,7 @@ final class Block {
                 List.of("u"), List.of(), List.of("gain", "initGain"), "0", "1", 2,
                 Stimulus.held(new double[][] {times(0.0, 1.0)}, new double[][] {{2.5, -4.0}}),
                 trace -> {
-                    var fields = new LinkedHashMap<String, java.util.function.ObjDoubleConsumer<ScalerBlock>>();
+                    var fields = new LinkedHashMap<String, ObjDoubleConsumer<ScalerBlock>>();
                     fields.put("initGain", (block, value) -> block.initGain = value);
                     return new ModelDriver<>(named("scaler"), trace, ScalerBlock::new, fields,
                             d -> "gain = " + Numbers.format(trace.get(AFTER + "getGain", d.object()::getGain)));
@@ -158,7 +159,7 @@ final class Block {
                 List.of("u"), List.of(), List.of("gain", "initGain"), "0", "1", 4,
                 Stimulus.held(new double[][] {times(0.0, 2.0, 3.0)}, new double[][] {{2.0, -2.0, 0.5}}),
                 trace -> {
-                    var fields = new LinkedHashMap<String, java.util.function.ObjDoubleConsumer<RunsumBlock>>();
+                    var fields = new LinkedHashMap<String, ObjDoubleConsumer<RunsumBlock>>();
                     fields.put("initGain", (block, value) -> block.initGain = value);
                     return new ModelDriver<>(named("runsum"), trace, RunsumBlock::new, fields,
                             d -> "gain = " + Numbers.format(trace.get(AFTER + "getGain", d.object()::getGain)));

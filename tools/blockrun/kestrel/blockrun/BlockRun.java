@@ -208,6 +208,7 @@ public final class BlockRun implements Callable<Integer> {
         double[] states = new double[block.states.size()];
         double[] row = new double[columns.size()];
         long k = 0;
+        boolean completed = false;
         try {
             driver.start(values, samplePeriod);
             while (source.next(time, inputs)) {
@@ -227,6 +228,7 @@ public final class BlockRun implements Callable<Integer> {
             }
             progress.finish();
             driver.finish();
+            completed = true;
         } catch (BlockFailure e) {
             // Show what ran up to the failing sample; the plot and the comparison are left out.
             progress.finish();
@@ -238,6 +240,9 @@ public final class BlockRun implements Callable<Integer> {
             throw e;
         } finally {
             source.close();
+            if (comparison != null && !completed) {
+                comparison.close();
+            }
         }
         if (plotter != null) {
             String given = inputFile != null ? "input " + (inputFile.equals("-") ? "from standard input" : inputFile)

@@ -117,6 +117,7 @@ final class Comparison implements RowSink {
         return pass;
     }
 
+    /** Closes the reference when the run ends early. */
     void close() {
         reference.close();
     }

@@ -6,7 +6,6 @@ import org.apache.commons.csv.CSVPrinter;
 import java.io.BufferedWriter;
 import java.io.IOException;
 import java.io.OutputStreamWriter;
-import java.io.UncheckedIOException;
 import java.io.Writer;
 import java.nio.charset.StandardCharsets;
 import java.nio.file.Files;
@@ -46,7 +45,7 @@ final class CsvWriter implements RowSink {
             }
             printer.println();
         } catch (IOException e) {
-            throw new UncheckedIOException(name + ": cannot write", e);
+            throw new UsageException(name + ": cannot write: " + e.getMessage());
         }
     }
 

@@ -3,6 +3,8 @@ package kestrel.blockrun;
 import org.jfree.chart.ChartFactory;
 import org.jfree.chart.ChartUtilities;
 import org.jfree.chart.JFreeChart;
+import org.jfree.chart.LegendItem;
+import org.jfree.chart.LegendItemCollection;
 import org.jfree.chart.axis.NumberAxis;
 import org.jfree.chart.plot.DatasetRenderingOrder;
 import org.jfree.chart.plot.PlotOrientation;
@@ -19,6 +21,7 @@ import java.awt.Color;
 import java.awt.Font;
 import java.awt.Paint;
 import java.awt.Rectangle;
+import java.awt.geom.Line2D;
 import java.io.IOException;
 import java.nio.charset.StandardCharsets;
 import java.nio.file.Files;
@@ -146,6 +149,15 @@ final class Plotter implements RowSink {
             plot.setRenderer(1, renderer(inputs, outputNames.size()));
             // The outputs are drawn over the inputs.
             plot.setDatasetRenderingOrder(DatasetRenderingOrder.FORWARD);
+        }
+        if (rows > 5000) {
+            // The sampling renderer draws its legend lines too thin to see: draw them here.
+            LegendItemCollection legend = new LegendItemCollection();
+            for (int i = 0; i < series.size(); i++) {
+                legend.add(new LegendItem(series.get(i), null, null, null, new Line2D.Double(-8.0, 0.0, 8.0, 0.0),
+                        new BasicStroke(2.0f), COLOURS[i % COLOURS.length]));
+            }
+            plot.setFixedLegendItems(legend);
         }
         try {
             if (file.toString().toLowerCase(java.util.Locale.ROOT).endsWith(".png")) {
