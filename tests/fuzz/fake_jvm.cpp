@@ -375,19 +375,19 @@ FakeJvm::Ref* FakeJvm::add(Ref ref)
     return &refs_.back();
 }
 
-jclass FakeJvm::defineClass(const std::string& name, std::vector<FieldSpec> fields, jclass super)
+jclass FakeJvm::defineClass(const std::string& name, std::vector<FieldDeclaration> fields, jclass super)
 {
     Ref classRef;
     classRef.kind = Ref::Kind::Class;
     classRef.name = name;
     classRef.super = refOf(super);
     Ref* const added = add(std::move(classRef));
-    for (FieldSpec& spec : fields) {
+    for (FieldDeclaration& declaration : fields) {
         Ref field;
         field.kind = Ref::Kind::Field;
-        field.name = std::move(spec.name);
-        field.signature = std::move(spec.signature);
-        field.isStatic = spec.isStatic;
+        field.name = std::move(declaration.name);
+        field.signature = std::move(declaration.signature);
+        field.isStatic = declaration.isStatic;
         added->fields.push_back(add(std::move(field)));
     }
     return handleOf<jclass>(added);

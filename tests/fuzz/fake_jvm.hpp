@@ -25,7 +25,7 @@
 
 namespace fuzz {
 
-struct FieldSpec {
+struct FieldDeclaration {
     std::string name;
     std::string signature;  // "I", "D"
     bool isStatic = false;
@@ -40,7 +40,7 @@ public:
 
     JNIEnv* env() { return &environment_.env; }
 
-    jclass defineClass(const std::string& name, std::vector<FieldSpec> fields, jclass super = nullptr);
+    jclass defineClass(const std::string& name, std::vector<FieldDeclaration> fields, jclass super = nullptr);
     // An object of `objectClass`; its instance fields, declared or inherited, read 0 until set.
     jobject newObject(jclass objectClass);
     void setInt(jobject object, const std::string& field, jint value);

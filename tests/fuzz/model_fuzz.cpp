@@ -142,8 +142,8 @@ struct Receiver {
 
 Receiver makeReceiver(FakeJvm& jvm, const char* javaClass, GainField form, double gain)
 {
-    std::vector<fuzz::FieldSpec> declared = {{"n", "I"}};  // a decoy
-    std::vector<fuzz::FieldSpec> inherited;
+    std::vector<fuzz::FieldDeclaration> declared = {{"n", "I"}};  // a decoy
+    std::vector<fuzz::FieldDeclaration> inherited;
     switch (form) {
     case GainField::Declared: declared.push_back({"initGain", "D"}); break;
     case GainField::Inherited: inherited.push_back({"initGain", "D"}); break;

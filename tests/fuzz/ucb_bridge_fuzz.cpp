@@ -132,8 +132,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const std::array<jint, 3> blockCounts = {block.n, block.m, block.p};
     std::array<FieldForm, 3> forms{};
     std::array<jint, 3> counts{};
-    std::vector<fuzz::FieldSpec> declared;
-    std::vector<fuzz::FieldSpec> inherited;
+    std::vector<fuzz::FieldDeclaration> declared;
+    std::vector<fuzz::FieldDeclaration> inherited;
     for (std::size_t i = 0; i < 3; ++i) {
         forms[i] = readFieldForm(in);
         counts[i] = in.byte() < 224 ? blockCounts[i] : in.integer();
