@@ -1,14 +1,14 @@
 # Draws every plot of the block pages into one folder: the frequency responses with
 # kestrel-docsplots, from the transfer functions, and the step responses with blockrun, from
 # runs of the real libraries.
-#   cmake -DJAVA=<java> -DDOCSPLOTS_CLASS_PATH=<jars, ':'-separated> [-DBLOCKRUN=<launcher>]
+#   cmake -DJAVA=<java> -DDOCSPLOTS_CLASS_PATH=<jars, ':'-separated> -DBLOCKRUN=<launcher>
 #         -P plots.cmake <output folder>
 cmake_minimum_required(VERSION 3.25)
 
 math(EXPR last "${CMAKE_ARGC} - 1")
 set(out "${CMAKE_ARGV${last}}")
-if(NOT JAVA OR NOT DOCSPLOTS_CLASS_PATH OR out STREQUAL "" OR out MATCHES "plots\\.cmake$")
-  message(FATAL_ERROR "usage: cmake -DJAVA=... -DDOCSPLOTS_CLASS_PATH=... [-DBLOCKRUN=...] -P plots.cmake OUTPUT_FOLDER")
+if(NOT JAVA OR NOT DOCSPLOTS_CLASS_PATH OR NOT BLOCKRUN OR out STREQUAL "" OR out MATCHES "plots\\.cmake$")
+  message(FATAL_ERROR "usage: cmake -DJAVA=... -DDOCSPLOTS_CLASS_PATH=... -DBLOCKRUN=... -P plots.cmake OUTPUT_FOLDER")
 endif()
 file(MAKE_DIRECTORY "${out}")
 
@@ -29,9 +29,6 @@ run(${JAVA} -Djava.awt.headless=true -cp ${DOCSPLOTS_CLASS_PATH} kestrel.docsplo
 
 # The step responses: each block's answer to a unit step on its first input, which is 0 at the
 # init call and 1 from the second sample on (slopeacc, which has no input, shows its ramp).
-if(NOT BLOCKRUN)
-  message(FATAL_ERROR "plots.cmake needs -DBLOCKRUN=<the blockrun launcher>")
-endif()
 set(step "--stimulus step --amplitude 1")
 set(runs
   threeterm "${step} --stop-time 2 --step-size 0.1 --set Kp=1 --set Ki=2 --set Kd=0.05"

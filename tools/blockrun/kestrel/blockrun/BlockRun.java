@@ -178,13 +178,8 @@ public final class BlockRun implements Callable<Integer> {
         }
 
         List<RowSink> sinks = new ArrayList<>();
-        TableWriter table = null;
-        if (outputFile != null) {
-            sinks.add(new CsvWriter(outputFile, columns));
-        } else {
-            table = new TableWriter(out, columns);
-            sinks.add(table);
-        }
+        RowSink result = outputFile != null ? new CsvWriter(outputFile, columns) : new TableWriter(out, columns);
+        sinks.add(result);
         Plotter plotter = null;
         if (plot != null) {
             List<String> series = new ArrayList<>(block.inputs);
@@ -232,11 +227,7 @@ public final class BlockRun implements Callable<Integer> {
         } catch (BlockFailure e) {
             // Show what ran up to the failing sample; the plot and the comparison are left out.
             progress.finish();
-            if (table != null) {
-                table.finish();
-            } else {
-                sinks.get(0).finish();
-            }
+            result.finish();
             throw e;
         } finally {
             source.close();

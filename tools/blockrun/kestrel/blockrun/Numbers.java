@@ -27,10 +27,10 @@ final class Numbers {
             i++;
         }
         String word = s.substring(i);
-        if (word.equals("NaN") || word.equalsIgnoreCase("nan")) {
+        if (word.equalsIgnoreCase("nan")) {
             return Double.NaN;
         }
-        if (word.equals("Infinity") || word.equalsIgnoreCase("infinity") || word.equalsIgnoreCase("inf")) {
+        if (word.equalsIgnoreCase("infinity") || word.equalsIgnoreCase("inf")) {
             return negative ? Double.NEGATIVE_INFINITY : Double.POSITIVE_INFINITY;
         }
         int digits = 0;
