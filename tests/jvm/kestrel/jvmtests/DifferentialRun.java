@@ -1,8 +1,5 @@
 package kestrel.jvmtests;
 
-import Kestrel.SequentialDataProcessing.DadudUcbIntegratorTest;
-import Kestrel.SequentialDataProcessing.DadudUcbPidBlock;
-import Kestrel.SequentialDataProcessing.DadudUcbRampTest;
 import Kestrel.SequentialDataProcessing.GainModelBlock;
 import Kestrel.SequentialDataProcessing.ModelBlock;
 import Kestrel.SequentialDataProcessing.RecurBlock;
@@ -210,12 +207,15 @@ public final class DifferentialRun {
     }
 
     /**
-     * A user-code block: the host's ucbHook and the reference's formula for one step, with the
-     * protocol around it written out here from the block's documented behaviour.
+     * A user-code block: random calls of the host's ucbHook and setters, each held against a
+     * {@link UcbOracle} that starts from the library's load-time values and sees every call.
      */
-    abstract static class UcbRun extends Run {
+    static class UcbRun extends Run {
         final UcbBlock block;
         final UcbBlock.Instance instance;
+        final UcbOracle oracle;
+        private final List<String> setters;
+        private final List<String> getters;
         /** The next states of the last call that ran a step: the caller's half of the buffer. */
         private double[] fedBack;
 
@@ -223,26 +223,38 @@ public final class DifferentialRun {
             super(block.name().toLowerCase(Locale.ROOT), random);
             this.block = block;
             this.instance = block.create();
+            this.oracle = UcbOracle.loadTime(block);
+            this.setters = UcbOracle.setters(block);
+            this.getters = UcbOracle.getters(block);
             this.fedBack = new double[block.p];
         }
-
-        /** The reference's step from the given states. */
-        abstract Reference.Step step(double[] inputs, double time, double period, double[] states,
-                boolean initMode);
-
-        /** Parameters to their defaults, as every init call that passes the size check does. */
-        abstract void resetParameters();
-
-        /** Calls one of the block's setters with a random value and mirrors it. */
-        void setter() {
-        }
-
-        /** Compares every getter of the block with the reference's parameters. */
-        abstract void checkGetters();
 
         /** Times for blocks that read none: arbitrary, since they must not matter. */
         double time() {
             return values.any();
+        }
+
+        /** A value for one of the block's setters. */
+        double setterValue() {
+            return values.any();
+        }
+
+        /** Calls one of the block's setters with a random value, on the host and the oracle. */
+        private void setter() {
+            if (setters.isEmpty()) return;
+            double value = setterValue();
+            String setter = setters.size() == 1 ? setters.get(0)
+                    : setters.get(random.nextInt(setters.size()));
+            oracle.set(instance.host(), setter, value);
+        }
+
+        /** Compares every getter of the block with the oracle's parameters. */
+        private void checkGetters() {
+            double[] expected = oracle.expectedReadings();
+            double[] actual = oracle.readings(instance.host());
+            for (int i = 0; i < expected.length; ++i) {
+                tally.moved(expected[i], actual[i], getters.get(i));
+            }
         }
 
         private int initFlag() {
@@ -306,49 +318,32 @@ public final class DifferentialRun {
             call.outputs = doubles(block.m);
             call.realParams = doubles(random.nextInt(3));
             call.intParams = random.ints(random.nextInt(3)).toArray();
-            UcbExchange before = call.copy();
 
-            // The outcome the protocol defines for these flags.
-            int[] expectedIntInfo = before.intInfo.clone();
-            double[] expectedStates = before.states;
-            double[] expectedNext = before.nextStates;
-            double[] expectedOutputs = before.outputs;
-            boolean computed = false;
-            if (!countsMatch) {
-                expectedIntInfo[0] = -2;
-            } else {
-                if (initFlag == 1) resetParameters();
-                boolean ends = (initFlag == 1 && resetOnly == 1) || initFlag > 1;
-                if (!ends) {
-                    Reference.Step step = step(before.inputs, before.realInfo[0],
-                            before.realInfo[1], before.states.clone(), initFlag != 0);
-                    expectedOutputs = new double[] {step.output()};
-                    expectedNext = step.nextStates();
-                    if (initFlag == 1) expectedStates = step.states();
-                    computed = true;
-                }
-            }
+            // The outcome the oracle defines for these flags; whether it ran a step.
+            UcbExchange expected = call.copy();
+            oracle.call(n, m, p, expected.arguments());
+            boolean computed = countsMatch && !((initFlag == 1 && resetOnly == 1) || initFlag > 1);
 
             call.call(instance.host());
 
-            tally.same(expectedIntInfo, call.intInfo, "intInfo");
-            tally.moved(before.realInfo, call.realInfo, "realInfo");
-            tally.moved(before.inputs, call.inputs, "inputs");
-            tally.moved(before.realParams, call.realParams, "realParams");
-            tally.same(before.intParams, call.intParams, "intParams");
+            tally.same(expected.intInfo, call.intInfo, "intInfo");
+            tally.moved(expected.realInfo, call.realInfo, "realInfo");
+            tally.moved(expected.inputs, call.inputs, "inputs");
+            tally.moved(expected.realParams, call.realParams, "realParams");
+            tally.same(expected.intParams, call.intParams, "intParams");
             if (computed) {
-                tally.computed(expectedOutputs, call.outputs, "outputs");
-                checkNextStates(expectedNext, call.nextStates);
+                tally.computed(expected.outputs, call.outputs, "outputs");
+                checkNextStates(expected.nextStates, call.nextStates);
                 if (initFlag == 1) {
-                    tally.computed(expectedStates, call.states, "states");
+                    tally.computed(expected.states, call.states, "states");
                 } else {
-                    tally.moved(expectedStates, call.states, "states");
+                    tally.moved(expected.states, call.states, "states");
                 }
                 fedBack = call.nextStates.clone();
             } else {
-                tally.moved(expectedOutputs, call.outputs, "outputs");
-                tally.moved(expectedNext, call.nextStates, "nextStates");
-                tally.moved(expectedStates, call.states, "states");
+                tally.moved(expected.outputs, call.outputs, "outputs");
+                tally.moved(expected.nextStates, call.nextStates, "nextStates");
+                tally.moved(expected.states, call.states, "states");
             }
             checkGetters();
         }
@@ -359,101 +354,15 @@ public final class DifferentialRun {
         }
     }
 
-    static final class ThreeTermRun extends UcbRun {
-        private final DadudUcbPidBlock host;
-        private double kp;
-        private double ki;
-        private double kd;
-
-        ThreeTermRun(Random random) {
-            super(UcbBlock.THREETERM, random);
-            host = (DadudUcbPidBlock) instance.host();
-        }
-
-        @Override
-        Reference.Step step(double[] u, double t, double period, double[] states,
-                boolean init) {
-            return Reference.threeTerm(u[0], period, states, init, kp, ki, kd);
-        }
-
-        @Override
-        void resetParameters() {
-            kp = 1000.0;
-            ki = 0.001;
-            kd = 0.001;
-        }
-
-        @Override
-        void setter() {
-            double value = values.any();
-            switch (random.nextInt(3)) {
-                case 0: host.setKp(value); kp = value; break;
-                case 1: host.setKi(value); ki = value; break;
-                default: host.setKd(value); kd = value; break;
-            }
-        }
-
-        @Override
-        void checkGetters() {
-            tally.moved(kp, host.getKp(), "getKp");
-            tally.moved(ki, host.getKi(), "getKi");
-            tally.moved(kd, host.getKd(), "getKd");
-        }
-    }
-
-    static final class HalfStepRun extends UcbRun {
-        private final DadudUcbIntegratorTest host;
-        private double gain;
-        private double init;
-        private double slope;
-
-        HalfStepRun(Random random) {
-            super(UcbBlock.HALFSTEP, random);
-            host = (DadudUcbIntegratorTest) instance.host();
-        }
-
-        @Override
-        Reference.Step step(double[] u, double t, double period, double[] states,
-                boolean initMode) {
-            return Reference.halfStep(u[0], period, states[0], initMode, gain, init);
-        }
-
-        @Override
-        void resetParameters() {
-            gain = 2.0;
-            init = 10.0;
-        }
-
-        /** The slope is stored and read back, never used, and no init call resets it. */
-        @Override
-        void setter() {
-            slope = values.any();
-            host.setSlope(slope);
-        }
-
-        @Override
-        void checkGetters() {
-            tally.moved(gain, host.getIntegratorGain(), "getIntegratorGain");
-            tally.moved(init, host.getIntegratorInit(), "getIntegratorInit");
-            tally.moved(slope, host.getSlope(), "getSlope");
-        }
-    }
-
     static final class SlopeAccRun extends UcbRun {
-        private final DadudUcbRampTest host;
-        private double startTime;
-        private double slope;
-        private double gain;
-        private double init;
-
         SlopeAccRun(Random random) {
             super(UcbBlock.SLOPEACC, random);
-            host = (DadudUcbRampTest) instance.host();
         }
 
         /** Times around the start time, sometimes exactly on it, sometimes awkward. */
         @Override
         double time() {
+            double startTime = oracle.parameters[0];
             switch (random.nextInt(8)) {
                 case 0: return startTime;
                 case 1: return values.awkward();
@@ -461,51 +370,16 @@ public final class DifferentialRun {
             }
         }
 
+        /** Start times near the default now and then. */
         @Override
-        Reference.Step step(double[] u, double t, double period, double[] states,
-                boolean initMode) {
-            return Reference.slopeAcc(t, period, states[0], initMode, startTime, slope, gain, init);
-        }
-
-        @Override
-        void resetParameters() {
-            startTime = 20.0;
-            slope = 2.0;
-            gain = 5.0;
-            init = 3.0;
-        }
-
-        @Override
-        void setter() {
-            startTime = random.nextBoolean() ? values.any() : 20.0 + values.ordinary();
-            host.setStartTime(startTime);
-        }
-
-        @Override
-        void checkGetters() {
-            tally.moved(gain, host.getIntegratorGain(), "getIntegratorGain");
-            tally.moved(init, host.getIntegratorInit(), "getIntegratorInit");
-            tally.moved(slope, host.getSlope(), "getSlope");
+        double setterValue() {
+            return random.nextBoolean() ? values.any() : 20.0 + values.ordinary();
         }
     }
 
     static final class LagDiffRun extends UcbRun {
         LagDiffRun(Random random) {
             super(UcbBlock.LAGDIFF, random);
-        }
-
-        @Override
-        Reference.Step step(double[] u, double t, double period, double[] states,
-                boolean initMode) {
-            return Reference.lagDiff(u[0], u[1], states[0], initMode);
-        }
-
-        @Override
-        void resetParameters() {
-        }
-
-        @Override
-        void checkGetters() {
         }
 
         /** The next state is the first input, moved bit for bit. */
@@ -625,8 +499,8 @@ public final class DifferentialRun {
         ScalerBlock scaler = new ScalerBlock();
         RunsumBlock runsum = new RunsumBlock();
         return List.of(
-                new ThreeTermRun(new Random(seed * 7 + 1)),
-                new HalfStepRun(new Random(seed * 7 + 2)),
+                new UcbRun(UcbBlock.THREETERM, new Random(seed * 7 + 1)),
+                new UcbRun(UcbBlock.HALFSTEP, new Random(seed * 7 + 2)),
                 new SlopeAccRun(new Random(seed * 7 + 3)),
                 new LagDiffRun(new Random(seed * 7 + 4)),
                 new GainModelRun("scaler", scaler, value -> scaler.initGain = value,

@@ -38,6 +38,11 @@ final class UcbOracle {
         };
     }
 
+    /** The library as it loads, before any call: every parameter 0.0. */
+    static UcbOracle loadTime(UcbBlock block) {
+        return new UcbOracle(block);
+    }
+
     /** The setters a block exports, by name. */
     static List<String> setters(UcbBlock block) {
         return switch (block) {
@@ -112,8 +117,18 @@ final class UcbOracle {
         }
     }
 
+    /** The getters a block exports, by name, in the order of {@link #readings}. */
+    static List<String> getters(UcbBlock block) {
+        return switch (block) {
+            case THREETERM -> List.of("getKp", "getKi", "getKd");
+            case HALFSTEP -> List.of("getIntegratorGain", "getIntegratorInit", "getSlope");
+            case SLOPEACC -> List.of("getSlope", "getIntegratorGain", "getIntegratorInit");
+            case LAGDIFF -> List.of();
+        };
+    }
+
     /** What the getters return, in the order of {@link #expectedReadings}. */
-    private double[] readings(UserCodeBlock host) {
+    double[] readings(UserCodeBlock host) {
         return switch (block) {
             case THREETERM -> {
                 DadudUcbPidBlock b = (DadudUcbPidBlock) host;
@@ -131,7 +146,8 @@ final class UcbOracle {
         };
     }
 
-    private double[] expectedReadings() {
+    /** What the getters must return, as the oracle holds the parameters. */
+    double[] expectedReadings() {
         return block == UcbBlock.SLOPEACC
                 ? new double[] {parameters[1], parameters[2], parameters[3]}
                 : parameters.clone();
