@@ -27,7 +27,8 @@ libraries=(threeterm halfstep slopeacc lagdiff scaler runsum recur)
 declare -A class=([threeterm]=DadudUcbPidBlock [halfstep]=DadudUcbIntegratorTest
                   [slopeacc]=DadudUcbRampTest [lagdiff]=DadudUcbFirstTest
                   [scaler]=ScalerBlock [runsum]=RunsumBlock [recur]=RecurBlock)
-# What HotSpot's checked JNI prints when it objects (see tests/jvm/CMakeLists.txt).
+# What HotSpot's checked JNI prints when it objects (the forms of KESTREL_JVM_REPORTS in
+# tests/CMakeLists.txt, less the sanitizers' reports).
 jni_reports='WARNING in native method|FATAL ERROR|WARNING: JNI local refs|Calling other JNI functions in the scope'
 
 # quiet <log> <command>...: runs the command with its output in <log>, shown only if it fails.

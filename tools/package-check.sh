@@ -119,9 +119,13 @@ compile_loader() {
     fi
 }
 
+# What HotSpot's checked JNI prints when it objects (the forms of KESTREL_JVM_REPORTS in
+# tests/CMakeLists.txt, less the sanitizers' reports).
+jni_reports='WARNING in native method|FATAL ERROR|WARNING: JNI local refs|Calling other JNI functions in the scope'
+
 # Fails on any report of checked JNI in the output of a JVM run.
 no_jni_warnings() {
-    if grep -E 'WARNING in native method|FATAL ERROR|WARNING: JNI local refs' "$1"; then
+    if grep -E "$jni_reports" "$1"; then
         fail "checked JNI reported a problem"
     fi
 }
