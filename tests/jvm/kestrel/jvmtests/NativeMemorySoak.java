@@ -34,8 +34,10 @@ public final class NativeMemorySoak {
     static final String TOTAL_NATIVE = "Total but heap, GC, arena";
 
     /**
-     * The categories watched and the change in committed memory each may show over the run
-     * without counting as a leak. HotSpot's JNI copies pinned arrays into "Internal" memory, and
+     * The categories watched and how much their committed memory may grow over the run without
+     * counting as a leak. Only growth counts: a leak never gives memory back, while the JVM does
+     * (on a loaded machine it has been seen to release ten megabytes of its own between the two
+     * readings). HotSpot's JNI copies pinned arrays into "Internal" memory, and
      * its local-reference blocks live there too; "Other" holds direct buffers. The total is
      * taken without the Java heap and the collector's own data, which grow and shrink as the
      * collector sizes the heap, and without "Arena Chunk", the compilers' scratch memory, which
@@ -261,7 +263,7 @@ public final class NativeMemorySoak {
             long b = before.getOrDefault(name, 0L);
             long a = after.getOrDefault(name, 0L);
             Long noise = NOISE_KB.get(name);
-            boolean leak = noise != null && Math.abs(a - b) > noise;
+            boolean leak = noise != null && a - b > noise;
             failed |= leak;
             System.out.printf("  %-25s before %7d  after %7d  change %+6d  %s%n", name, b, a,
                     a - b, noise == null ? "(not held)" : (leak ? "FAILED" : "ok") + ", noise "
