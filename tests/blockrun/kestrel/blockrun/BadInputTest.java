@@ -3,10 +3,15 @@ package kestrel.blockrun;
 import static org.junit.jupiter.api.Assertions.assertEquals;
 import static org.junit.jupiter.api.Assertions.assertTrue;
 
+import java.io.ByteArrayOutputStream;
 import java.io.IOException;
+import java.io.UncheckedIOException;
+import java.nio.charset.StandardCharsets;
 import java.nio.file.Files;
 import java.nio.file.Path;
+import java.util.Arrays;
 import java.util.List;
+import java.util.zip.GZIPOutputStream;
 import java.util.stream.Stream;
 
 import org.junit.jupiter.api.io.TempDir;
@@ -16,15 +21,43 @@ import org.junit.jupiter.params.provider.MethodSource;
 
 /**
  * Bad usage and bad input: one line on standard error that says what is wrong and where, exit
- * status 2, nothing on standard output, never a stack trace. Each case may bring an in.csv and
- * a ref.csv of its own.
+ * status 2, nothing on standard output, never a stack trace. Each case may bring an input file
+ * (text, or bytes as they stand) under each name in.* that its arguments give, and a ref.csv.
  */
 class BadInputTest {
     private static final String GOOD = "time,u\n0,1\n0.1,1\n0.2,2\n";
 
-    private static Arguments bad(String message, String in, String ref, String... args) {
+    private static Arguments bad(String message, Object in, String ref, String... args) {
         return Arguments.of(args.length == 0 ? "(no arguments)" : String.join(" ", args), message, in, ref, List.of(args));
     }
+
+    private static byte[] bytes(int... values) {
+        byte[] b = new byte[values.length];
+        for (int i = 0; i < b.length; i++) {
+            b[i] = (byte) values[i];
+        }
+        return b;
+    }
+
+    private static byte[] concat(byte[]... parts) {
+        ByteArrayOutputStream all = new ByteArrayOutputStream();
+        for (byte[] part : parts) {
+            all.writeBytes(part);
+        }
+        return all.toByteArray();
+    }
+
+    private static byte[] gzip(String text) {
+        ByteArrayOutputStream bytes = new ByteArrayOutputStream();
+        try (GZIPOutputStream out = new GZIPOutputStream(bytes)) {
+            out.write(text.getBytes(StandardCharsets.UTF_8));
+        } catch (IOException e) {
+            throw new UncheckedIOException(e);
+        }
+        return bytes.toByteArray();
+    }
+
+    private static final String NOT_TEXT = ": not UTF-8 text (is it compressed, or in another encoding?)";
 
     static Stream<Arguments> cases() {
         return Stream.of(
@@ -64,9 +97,57 @@ class BadInputTest {
                     "time,u\n0,1\n0.1,2\n0.1,3\n", null, "threeterm", "--input-file", "in.csv"),
             bad("in.csv, line 3: time -1.0 does not increase (the row before has 0.0)",
                     "time,u\n0,1\n-1,2\n", null, "runsum", "--input-file", "in.csv"),
-            bad("in.csv, line 4: time 0.3 follows 0.1, a step of 0.19999999999999998 where the first step is 0.1; the"
+            // Times off the grid of the first two: a missing sample, a glitch far smaller than a
+            // step at a large time, and one at a small time.
+            bad("in.csv, line 4: time 0.3 follows 0.1, but a step of 0.1 from 0.0 puts this sample at 0.2; the"
                     + " times must be evenly spaced, or --step-size must give the sample period",
                     "time,u\n0,1\n0.1,2\n0.3,3\n", null, "halfstep", "--input-file", "in.csv"),
+            bad("in.csv, line 5: time 8192.0030001 follows 8192.002, but a step of 0.001 from 8192.0 puts this sample"
+                    + " at 8192.003;", "time,u\n8192.000,1\n8192.001,2\n8192.002,3\n8192.0030001,3\n", null,
+                    "threeterm", "--input-file", "in.csv"),
+            bad("in.csv, line 4: time 0.0020000000001 follows 0.001, but a step of 0.001 from 0.0 puts this sample"
+                    + " at 0.002;", "time,u\n0,1\n0.001,2\n0.0020000000001,3\n", null,
+                    "threeterm", "--input-file", "in.csv"),
+            // Not UTF-8 text: Latin-1, UTF-16 with its byte-order mark, gzip data under a plain name,
+            // a NUL byte; each at the line where it shows.
+            bad("in.csv, line 3" + NOT_TEXT, concat("time,u\n0,1\n1,".getBytes(StandardCharsets.US_ASCII),
+                    bytes(0xB5), "\n".getBytes(StandardCharsets.US_ASCII)), null, "scaler", "--input-file", "in.csv"),
+            bad("in.csv, line 1" + NOT_TEXT, concat(bytes(0xFF, 0xFE), "time,u\n0,1\n".getBytes(StandardCharsets.UTF_16LE)),
+                    null, "scaler", "--input-file", "in.csv"),
+            bad("in.csv, line 1" + NOT_TEXT, gzip("time,u\n0,1\n"), null, "scaler", "--input-file", "in.csv"),
+            bad("in.csv, line 2" + NOT_TEXT, concat("time,u\n0,".getBytes(StandardCharsets.US_ASCII), bytes(0, '1')),
+                    null, "scaler", "--input-file", "in.csv"),
+            bad("in.csv.gz: not gzip data, though the name ends in .gz", "time,u\n0,1\n", null,
+                    "scaler", "--input-file", "in.csv.gz"),
+            bad("in.csv.gz, line 1: the compressed file ends early (cut off?)",
+                    Arrays.copyOf(gzip("time,u\n0,1\n"), 14), null, "scaler", "--input-file", "in.csv.gz"),
+            // Separators: what the header holds is named, and the option that reads it.
+            bad("in.csv, line 1: the columns are separated by ';', not by commas: give --delimiter ';'",
+                    "time;u\n0;1,5\n", null, "scaler", "--input-file", "in.csv"),
+            bad("in.csv, line 1: the columns are separated by tabs, not by commas: give --delimiter tab",
+                    "time\tu\n0\t1\n", null, "scaler", "--input-file", "in.csv"),
+            bad("in.csv, line 1: the columns are separated by commas, not by ';': leave out --delimiter",
+                    GOOD, null, "scaler", "--input-file", "in.csv", "--delimiter", ";"),
+            bad("--delimiter '|': use ',', ';' or tab", GOOD, null, "scaler", "--input-file", "in.csv",
+                    "--delimiter", "|"),
+            bad("--delimiter needs --input-file or --compare", null, null, "scaler", "--delimiter", ";"),
+            bad("in.csv, line 1: column 3 has no name (a trailing comma?)", "time,u,\n0,1,\n", null,
+                    "scaler", "--input-file", "in.csv"),
+            bad("in.csv, line 1: column 2 has no name\n", "time,,u\n0,1,1\n", null,
+                    "scaler", "--input-file", "in.csv"),
+            bad("in.csv, line 2: a quote opened here is never closed", "time,u\n0,\"1\n1,2\n", null,
+                    "scaler", "--input-file", "in.csv"),
+            // --map: the input must be the block's, the column the file's.
+            bad("--map v=y: scaler has no input 'v': use u", GOOD, null, "scaler", "--input-file", "in.csv",
+                    "--map", "v=y"),
+            bad("slopeacc has no inputs to --map", "time\n0\n", null, "slopeacc", "--input-file", "in.csv",
+                    "--map", "u=y"),
+            bad("--map needs --input-file", null, null, "scaler", "--map", "u=y"),
+            bad("in.csv, line 1: missing column y (scaler takes the columns time, y, by --map u=y)", GOOD, null,
+                    "scaler", "--input-file", "in.csv", "--map", "u=y"),
+            bad("--rel-tol needs --compare", null, null, "threeterm", "--rel-tol", "1e-9"),
+            bad("--rel-tol -1.0: must be 0 or more", null, GOOD.replace("u", "y"),
+                    "threeterm", "--compare", "ref.csv", "--rel-tol", "-1"),
             bad("in.csv: one sample only, so its time column gives no sample period: give --step-size",
                     "time,u\n0,1\n", null, "threeterm", "--input-file", "in.csv"),
             bad("in.csv: no samples after the header", "time,u\n", null, "scaler", "--input-file", "in.csv"),
@@ -113,10 +194,12 @@ class BadInputTest {
 
     @ParameterizedTest(name = "{0}")
     @MethodSource("cases")
-    void reportsOneLineAndExitsWithTwo(String name, String message, String in, String ref, List<String> args,
+    void reportsOneLineAndExitsWithTwo(String name, String message, Object in, String ref, List<String> args,
             @TempDir Path dir) throws IOException {
-        if (in != null) {
-            Files.writeString(dir.resolve("in.csv"), in);
+        for (String arg : args) {
+            if (in != null && arg.startsWith("in.")) {
+                Files.write(dir.resolve(arg), in instanceof byte[] b ? b : ((String) in).getBytes(StandardCharsets.UTF_8));
+            }
         }
         if (ref != null) {
             Files.writeString(dir.resolve("ref.csv"), ref);
@@ -125,7 +208,7 @@ class BadInputTest {
         assertEquals(2, result.exit(), result.err());
         assertEquals(1, result.errLines().size(), result.err());
         String line = result.errLines().get(0);
-        assertTrue(line.startsWith("blockrun: ") && line.contains(message), line);
+        assertTrue(line.startsWith("blockrun: ") && (line + "\n").contains(message), line);
         assertEquals("", result.out());
     }
 }

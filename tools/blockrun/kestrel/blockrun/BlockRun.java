@@ -36,6 +36,16 @@ public final class BlockRun implements Callable<Integer> {
             description = "CSV input: time, then one column per input ('-' for standard input)")
     String inputFile;
 
+    @Option(names = "--delimiter", paramLabel = "SEP",
+            description = "the separator of the CSV files read: ',' (default), ';' or tab; with ';' or tab, a"
+                    + " decimal comma (1,5) reads as a number")
+    String delimiter;
+
+    @Option(names = "--map", paramLabel = "INPUT=COLUMN",
+            description = "take the block's INPUT from COLUMN of the input file; repeatable; columns that no"
+                    + " input uses are then ignored")
+    Map<String, String> map = new LinkedHashMap<>();
+
     @Option(names = "--output-file", paramLabel = "FILE",
             description = "write the result as CSV ('-' for standard output); without it, a table goes to"
                     + " standard output")
@@ -82,6 +92,10 @@ public final class BlockRun implements Callable<Integer> {
 
     @Option(names = "--abs-tol", paramLabel = "X", description = "absolute tolerance of --compare (default 0)")
     Double absTol;
+
+    @Option(names = "--rel-tol", paramLabel = "X",
+            description = "relative tolerance of --compare, as a part of the reference value (default 0)")
+    Double relTol;
 
     @Option(names = "--ulp-tol", paramLabel = "N", description = "tolerance of --compare in ULPs (default 0)")
     Long ulpTol;
@@ -144,7 +158,8 @@ public final class BlockRun implements Callable<Integer> {
         if (blockName != null || inputFile != null || outputFile != null || startTime != null
                 || stopTime != null || stepSize != null || stimulus != null || amplitude != null
                 || period != null || !settings.isEmpty() || plot != null || plotSize != null
-                || compare != null || absTol != null || ulpTol != null || trace) {
+                || compare != null || absTol != null || relTol != null || ulpTol != null || trace
+                || delimiter != null || !map.isEmpty()) {
             throw new UsageException("--examples takes no BLOCK and no other option");
         }
         Examples.run(out);
@@ -159,12 +174,13 @@ public final class BlockRun implements Callable<Integer> {
         Block block = Block.named(blockName);
         Map<String, Double> values = parameters(block);
         checkOptions(block);
+        char separator = separator();
 
         List<String> columns = block.columns();
         Source source;
         double samplePeriod;
         if (inputFile != null) {
-            Source.File file = new Source.File(inputFile, block);
+            Source.File file = new Source.File(inputFile, block, map, separator);
             source = file;
             samplePeriod = stepSize != null ? stepSize.doubleValue()
                     : block.userCode ? file.periodFromSpacing() : Double.NaN;
@@ -178,8 +194,12 @@ public final class BlockRun implements Callable<Integer> {
         }
 
         List<RowSink> sinks = new ArrayList<>();
-        RowSink result = outputFile != null ? new CsvWriter(outputFile, columns) : new TableWriter(out, columns);
-        sinks.add(result);
+        // With --compare and no --output-file, the comparison is the answer: no table.
+        RowSink result = outputFile != null ? new CsvWriter(outputFile, columns)
+                : compare == null ? new TableWriter(out, columns) : null;
+        if (result != null) {
+            sinks.add(result);
+        }
         Plotter plotter = null;
         if (plot != null) {
             List<String> series = new ArrayList<>(block.inputs);
@@ -190,7 +210,8 @@ public final class BlockRun implements Callable<Integer> {
         Comparison comparison = null;
         if (compare != null) {
             comparison = new Comparison(compare, block.outputs, 1 + block.inputs.size(),
-                    absTol != null ? absTol : 0.0, ulpTol != null ? ulpTol : 0L);
+                    absTol != null ? absTol : 0.0, relTol != null ? relTol : 0.0, ulpTol != null ? ulpTol : 0L,
+                    separator);
         }
 
         Trace calls = new Trace(trace ? err : null);
@@ -227,7 +248,9 @@ public final class BlockRun implements Callable<Integer> {
         } catch (BlockFailure e) {
             // Show what ran up to the failing sample; the plot and the comparison are left out.
             progress.finish();
-            result.finish();
+            if (result != null) {
+                result.finish();
+            }
             throw e;
         } finally {
             source.close();
@@ -312,11 +335,32 @@ public final class BlockRun implements Callable<Integer> {
         if (plot == null && plotSize != null) {
             throw new UsageException("--plot-size needs --plot");
         }
-        if (compare == null && (absTol != null || ulpTol != null)) {
-            throw new UsageException((absTol != null ? "--abs-tol" : "--ulp-tol") + " needs --compare");
+        if (compare == null && (absTol != null || relTol != null || ulpTol != null)) {
+            throw new UsageException((absTol != null ? "--abs-tol" : relTol != null ? "--rel-tol" : "--ulp-tol")
+                    + " needs --compare");
         }
         if (absTol != null && !(absTol >= 0)) {
             throw new UsageException("--abs-tol " + absTol + ": must be 0 or more");
+        }
+        if (relTol != null && !(relTol >= 0)) {
+            throw new UsageException("--rel-tol " + relTol + ": must be 0 or more");
+        }
+        if (delimiter != null && inputFile == null && compare == null) {
+            throw new UsageException("--delimiter needs --input-file or --compare");
+        }
+        if (!map.isEmpty() && inputFile == null) {
+            throw new UsageException("--map needs --input-file");
+        }
+        for (Map.Entry<String, String> entry : map.entrySet()) {
+            String option = "--map " + entry.getKey() + "=" + entry.getValue();
+            if (!block.inputs.contains(entry.getKey())) {
+                throw new UsageException(block.inputs.isEmpty() ? block.name + " has no inputs to --map"
+                        : option + ": " + block.name + " has no input '" + entry.getKey() + "': use "
+                                + String.join(", ", block.inputs));
+            }
+            if (entry.getValue().isBlank()) {
+                throw new UsageException(option + ": no column named");
+            }
         }
         if (ulpTol != null && ulpTol < 0) {
             throw new UsageException("--ulp-tol " + ulpTol + ": must be 0 or more");
@@ -333,6 +377,20 @@ public final class BlockRun implements Callable<Integer> {
         } catch (java.io.IOException | java.nio.file.InvalidPathException e) {
             return false;
         }
+    }
+
+    /** The --delimiter as the character it names. */
+    private char separator() {
+        if (delimiter == null || delimiter.equals(",")) {
+            return ',';
+        }
+        if (delimiter.equals(";")) {
+            return ';';
+        }
+        if (delimiter.equals("\t") || delimiter.equalsIgnoreCase("tab")) {
+            return '\t';
+        }
+        throw new UsageException("--delimiter '" + delimiter + "': use ',', ';' or tab");
     }
 
     /** The number of grid points from start to stop, which must be a whole number of steps apart. */

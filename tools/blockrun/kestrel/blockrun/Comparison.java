@@ -6,17 +6,21 @@ import java.util.List;
 
 /**
  * Compares each output of a run with the same column of a reference CSV on the same time grid,
- * row by row as the run goes. A value passes when it lies within the absolute tolerance or
- * within the ULP tolerance of the reference; NaN matches NaN and nothing else.
+ * row by row as the run goes. A value passes when it lies within the absolute, the relative or
+ * the ULP tolerance of the reference; NaN matches NaN and nothing else.
  */
 final class Comparison implements RowSink {
-    /** The reference's times must match the run's to this relative margin. */
+    /**
+     * The reference's times must match the run's to this margin: absolute up to |time| = 1,
+     * relative beyond, so that a time written as a tiny number instead of 0 still matches.
+     */
     static final double TIME_MARGIN = 1e-9;
 
     private final SignalReader reference;
     private final List<String> outputs;
     private final int firstOutput;
     private final double absTol;
+    private final double relTol;
     private final long ulpTol;
     private final double[] expected;
     private final double[] maxAbs;
@@ -28,14 +32,17 @@ final class Comparison implements RowSink {
     private long rows;
 
     /** {@code firstOutput} is the index of the first output in a row of the run. */
-    Comparison(String file, List<String> outputs, int firstOutput, double absTol, long ulpTol) {
+    Comparison(String file, List<String> outputs, int firstOutput, double absTol, double relTol, long ulpTol,
+            char delimiter) {
         List<String> wanted = new ArrayList<>();
         wanted.add("time");
         wanted.addAll(outputs);
-        this.reference = new SignalReader(file, wanted, true, "the reference");
+        this.reference = new SignalReader(file, wanted, true, "the reference takes the columns "
+                + String.join(", ", wanted), delimiter, true);
         this.outputs = outputs;
         this.firstOutput = firstOutput;
         this.absTol = absTol;
+        this.relTol = relTol;
         this.ulpTol = ulpTol;
         int n = outputs.size();
         expected = new double[n + 1];
@@ -74,7 +81,7 @@ final class Comparison implements RowSink {
                 maxUlpTime[i] = time;
             }
             boolean oneNaN = Double.isNaN(actual) != Double.isNaN(want);
-            if (oneNaN || !(abs <= absTol || ulps <= ulpTol)) {
+            if (oneNaN || !(abs <= absTol || abs <= relTol * Math.abs(want) || ulps <= ulpTol)) {
                 if (failures[i] == 0) {
                     firstFailureTime[i] = time;
                 }
@@ -98,7 +105,7 @@ final class Comparison implements RowSink {
     /** Prints one line per output and returns whether every one is within tolerance. */
     boolean report(PrintStream out) {
         out.println("compare with " + reference.name() + ": " + rows + " samples, abs-tol "
-                + Numbers.format(absTol) + ", ulp-tol " + ulpTol);
+                + Numbers.format(absTol) + ", rel-tol " + Numbers.format(relTol) + ", ulp-tol " + ulpTol);
         boolean pass = true;
         for (int i = 0; i < outputs.size(); i++) {
             String ulps = maxUlp[i] == Long.MAX_VALUE ? "NaN against a number" : maxUlp[i] + " ULP";

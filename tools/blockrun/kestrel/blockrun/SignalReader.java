@@ -1,59 +1,65 @@
 package kestrel.blockrun;
 
-import org.apache.commons.csv.CSVFormat;
-import org.apache.commons.csv.CSVParser;
-import org.apache.commons.csv.CSVRecord;
-
-import java.io.BufferedReader;
 import java.io.Closeable;
+import java.io.EOFException;
+import java.io.FilterInputStream;
 import java.io.IOException;
-import java.io.InputStreamReader;
-import java.io.UncheckedIOException;
-import java.nio.charset.StandardCharsets;
+import java.io.InputStream;
 import java.nio.file.Files;
+import java.nio.file.InvalidPathException;
 import java.nio.file.Path;
 import java.util.ArrayList;
-import java.util.Iterator;
 import java.util.LinkedHashMap;
 import java.util.List;
 import java.util.Map;
+import java.util.zip.ZipException;
 
 /**
  * Reads a signal CSV one row at a time: a header row whose first column is {@code time}, then
- * one row per sample. Blank lines and a UTF-8 byte-order mark are skipped; every cell must be a
- * number (see {@link Numbers#parse}); the time must increase from row to row. Errors name the
- * file, the line and the column.
+ * one row per sample. The text is UTF-8 (see {@link CsvReader}), gzip-compressed when the name
+ * ends in .gz; every cell must be a number (see {@link Numbers#parse}); the time must increase
+ * from row to row. Errors name the file, the line and the column.
  */
 final class SignalReader implements Closeable {
     private final String name;
     private final long size;
-    private final CSVParser parser;
-    private final Iterator<CSVRecord> records;
+    private final Counting counted;
+    private final CsvReader csv;
+    private final char delimiter;
+    private final boolean decimalComma;
     private final List<String> header;
     /** For each wanted column (time first), its index in the file's rows. */
     private final int[] index;
     private final List<String> wanted;
     private long line;
-    private long position;
     private boolean started;
     private double previousTime;
     private String timeText;
 
     /**
      * Opens {@code file} ("-" for standard input) and checks its header against {@code wanted}
-     * (which starts with "time"). Other columns are an error unless {@code othersAllowed}.
-     * {@code owner} says whose columns they are, for the messages.
+     * (which starts with "time"; a column may be wanted twice). Other columns are an error unless
+     * {@code othersAllowed}. {@code expected} says whose columns they are, for the messages.
+     * The cells are separated by {@code delimiter}; with {@code commaToo} a header without it but
+     * with commas is read with commas. With a delimiter other than a comma, a decimal comma
+     * ({@code 1,5}) reads as a decimal point.
      */
-    SignalReader(String file, List<String> wanted, boolean othersAllowed, String owner) {
+    SignalReader(String file, List<String> wanted, boolean othersAllowed, String expected, char delimiter,
+            boolean commaToo) {
         this.wanted = wanted;
-        BufferedReader reader;
+        InputStream raw;
         if (file.equals("-")) {
             name = "standard input";
             size = -1;
-            reader = new BufferedReader(new InputStreamReader(System.in, StandardCharsets.UTF_8), 1 << 16);
+            raw = System.in;
         } else {
             name = file;
-            Path path = Path.of(file);
+            Path path;
+            try {
+                path = Path.of(file);
+            } catch (InvalidPathException e) {
+                throw new UsageException(file + ": not a valid file name");
+            }
             if (Files.isDirectory(path)) {
                 throw new UsageException(file + ": is a directory, not a CSV file");
             }
@@ -62,32 +68,62 @@ final class SignalReader implements Closeable {
             }
             try {
                 size = Files.size(path);
-                reader = Files.newBufferedReader(path, StandardCharsets.UTF_8);
+                raw = Files.newInputStream(path);
             } catch (IOException e) {
                 throw new UsageException(file + ": cannot read: " + e.getMessage());
             }
         }
+        counted = new Counting(raw);
+        InputStream in;
         try {
-            reader.mark(1);
-            if (reader.read() != '\uFEFF') {
-                reader.reset();
-            }
-            parser = CSVFormat.DEFAULT.builder().setIgnoreSurroundingSpaces(true).build().parse(reader);
+            in = Gzip.input(file, counted);
+        } catch (ZipException | EOFException e) {
+            throw new UsageException(name + ": not gzip data, though the name ends in .gz");
         } catch (IOException e) {
             throw new UsageException(name + ": cannot read: " + e.getMessage());
         }
-        records = parser.iterator();
-        CSVRecord first = nextRecord();
-        if (first == null) {
+        csv = new CsvReader(in, name);
+        if (!csv.next(delimiter)) {
             throw new UsageException(name + ": empty file; expected a header row: " + String.join(",", wanted));
         }
-        header = first.toList();
-        index = checkHeader(othersAllowed, owner);
+        line = csv.line();
+        char used = delimiter;
+        if (csv.size() == 1 && delimiter != ',' && commaToo && csv.cell(0).indexOf(',') >= 0) {
+            used = ',';
+            csv.split(used);
+        }
+        if (csv.size() == 1) {
+            // One column only: perhaps a file separated by another character.
+            for (char other : new char[] {',', ';', '\t'}) {
+                if (other != used && csv.cell(0).indexOf(other) >= 0) {
+                    throw new UsageException(name + ", line " + line + ": the columns are separated by "
+                            + describe(other) + ", not by " + describe(used) + ": "
+                            + (other == ',' ? "leave out --delimiter" : "give --delimiter " + (other == '\t' ? "tab" : "';'")));
+                }
+            }
+        }
+        this.delimiter = used;
+        decimalComma = used != ',';
+        header = new ArrayList<>();
+        for (int i = 0; i < csv.size(); i++) {
+            header.add(csv.cell(i));
+        }
+        index = checkHeader(othersAllowed, expected);
     }
 
-    private int[] checkHeader(boolean othersAllowed, String owner) {
+    private static String describe(char delimiter) {
+        return delimiter == '\t' ? "tabs" : delimiter == ',' ? "commas" : "'" + delimiter + "'";
+    }
+
+    private int[] checkHeader(boolean othersAllowed, String expected) {
         String where = name + ", line " + line + ": ";
-        String expected = owner + " takes the columns " + String.join(", ", wanted);
+        for (int i = 0; i < header.size(); i++) {
+            if (header.get(i).isEmpty()) {
+                String separator = delimiter == '\t' ? "tab" : delimiter == ',' ? "comma" : "'" + delimiter + "'";
+                throw new UsageException(where + "column " + (i + 1) + " has no name"
+                        + (i > 0 && i == header.size() - 1 ? " (a trailing " + separator + "?)" : ""));
+            }
+        }
         if (!header.get(0).equals("time")) {
             throw new UsageException(where + "the first column must be 'time', not '" + header.get(0)
                     + "' (" + expected + ")");
@@ -108,7 +144,9 @@ final class SignalReader implements Closeable {
         for (int j = 0; j < wanted.size(); j++) {
             Integer i = columns.get(wanted.get(j));
             if (i == null) {
-                missing.add(wanted.get(j));
+                if (!missing.contains(wanted.get(j))) {
+                    missing.add(wanted.get(j));
+                }
             } else {
                 result[j] = i;
             }
@@ -124,21 +162,6 @@ final class SignalReader implements Closeable {
         return result;
     }
 
-    private CSVRecord nextRecord() {
-        try {
-            if (!records.hasNext()) {
-                return null;
-            }
-            CSVRecord record = records.next();
-            line = parser.getCurrentLineNumber();
-            position = record.getCharacterPosition();
-            return record;
-        } catch (UncheckedIOException | IllegalStateException e) {
-            String message = e.getCause() != null ? e.getCause().getMessage() : e.getMessage();
-            throw new UsageException(name + ": not a valid CSV file: " + message);
-        }
-    }
-
     /** The file's name for messages, or "standard input". */
     String name() {
         return name;
@@ -151,7 +174,7 @@ final class SignalReader implements Closeable {
 
     /** How far through the file the last row lies, 0 to 1, or -1 when the size is unknown. */
     double fraction() {
-        return size > 0 ? Math.min(1.0, (double) position / size) : -1.0;
+        return size > 0 ? Math.min(1.0, (double) counted.count / size) : -1.0;
     }
 
     /**
@@ -159,27 +182,30 @@ final class SignalReader implements Closeable {
      * end of the file.
      */
     boolean next(double[] values) {
-        CSVRecord record = nextRecord();
-        if (record == null) {
+        if (!csv.next(delimiter)) {
             return false;
         }
-        if (record.size() != header.size()) {
-            throw new UsageException(name + ", line " + line + ": " + record.size() + " cell"
-                    + (record.size() == 1 ? "" : "s") + ", but the header has " + header.size());
+        line = csv.line();
+        if (csv.size() != header.size()) {
+            throw new UsageException(name + ", line " + line + ": " + csv.size() + " cell"
+                    + (csv.size() == 1 ? "" : "s") + ", but the header has " + header.size());
         }
         for (int j = 0; j < index.length; j++) {
-            String cell = record.get(index[j]);
-            String where = name + ", line " + line + ", column " + (index[j] + 1) + " (" + wanted.get(j) + "): ";
-            if (cell.isBlank()) {
-                throw new UsageException(where + "empty cell");
+            String cell = csv.cell(index[j]);
+            if (decimalComma) {
+                cell = cell.replace(',', '.');
+            }
+            if (j == 0) {
+                timeText = cell;
             }
             try {
                 values[j] = Numbers.parse(cell);
             } catch (NumberFormatException e) {
-                throw new UsageException(where + "'" + cell + "' is not a number");
+                String where = name + ", line " + line + ", column " + (index[j] + 1) + " (" + wanted.get(j) + "): ";
+                throw new UsageException(where + (cell.isEmpty() ? "empty cell" : "'" + csv.cell(index[j])
+                        + "' is not a number"));
             }
         }
-        timeText = record.get(index[0]).strip();
         double time = values[0];
         if (started && !(time > previousTime)) {
             throw new UsageException(name + ", line " + line + ": time " + Numbers.format(time)
@@ -201,9 +227,36 @@ final class SignalReader implements Closeable {
     @Override
     public void close() {
         try {
-            parser.close();
+            csv.close();
         } catch (IOException e) {
             // Nothing was written; a failing close of an input loses nothing.
+        }
+    }
+
+    /** Counts the bytes read from the file, compressed or not, for the progress bar. */
+    private static final class Counting extends FilterInputStream {
+        long count;
+
+        Counting(InputStream in) {
+            super(in);
+        }
+
+        @Override
+        public int read() throws IOException {
+            int b = super.read();
+            if (b >= 0) {
+                count++;
+            }
+            return b;
+        }
+
+        @Override
+        public int read(byte[] b, int off, int len) throws IOException {
+            int n = super.read(b, off, len);
+            if (n > 0) {
+                count += n;
+            }
+            return n;
         }
     }
 }

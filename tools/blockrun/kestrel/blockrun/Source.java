@@ -3,6 +3,7 @@ package kestrel.blockrun;
 import java.math.BigDecimal;
 import java.util.ArrayList;
 import java.util.List;
+import java.util.Map;
 
 /** Where the samples of a run come from: time and inputs, one row at a time. */
 abstract class Source {
@@ -59,25 +60,45 @@ abstract class Source {
 
     /**
      * The rows of an input CSV. When the sample period comes from the file, the first two rows
-     * are read before the run starts, and every later step must match the first.
+     * are read before the run starts, and every later time must lie on their grid.
      */
     static final class File extends Source {
-        /** Steps may differ from the first by this much, relative, and still count as uniform. */
-        static final double UNIFORM = 1e-9;
+        /**
+         * How far, in units in the last place of |first time| + |time|, a time may lie from the
+         * grid. Reading a decimal rounds it by half a unit, the grid as computed here is off by
+         * up to three, and a writer that multiplies the step in binary adds about one more; a
+         * missing or a shifted sample lies a good part of a step off.
+         */
+        static final double GRID_ULPS = 8;
 
         private final SignalReader reader;
         private final double[] row;
         private final List<double[]> ahead = new ArrayList<>();
         private double period = Double.NaN;
+        private double start;
+        private BigDecimal startDecimal;
+        private BigDecimal periodDecimal;
         private boolean checkSpacing;
         private double previousTime;
         private long k;
 
-        File(String file, Block block) {
+        /**
+         * Reads {@code file} for {@code block}; each input from the column of its own name, or
+         * from the one {@code map} gives it, and then other columns are ignored.
+         */
+        File(String file, Block block, Map<String, String> map, char delimiter) {
             List<String> columns = new ArrayList<>();
             columns.add("time");
-            columns.addAll(block.inputs);
-            reader = new SignalReader(file, columns, false, block.name);
+            for (String input : block.inputs) {
+                columns.add(map.getOrDefault(input, input));
+            }
+            String expected = block.name + " takes the columns " + String.join(", ", columns);
+            if (!map.isEmpty()) {
+                List<String> maps = new ArrayList<>();
+                map.forEach((input, column) -> maps.add("--map " + input + "=" + column));
+                expected += ", by " + String.join(", ", maps);
+            }
+            reader = new SignalReader(file, columns, !map.isEmpty(), expected, delimiter, false);
             row = new double[columns.size()];
         }
 
@@ -94,12 +115,15 @@ abstract class Source {
                 throw new UsageException(reader.name() + ": " + (ahead.isEmpty() ? "no samples after the header"
                         : "one sample only, so its time column gives no sample period: give --step-size"));
             }
+            start = ahead.get(0)[0];
             // The difference of the decimals as written: times 0.2 and 0.3 mean a period of 0.1,
             // where the difference of their doubles is 0.09999999999999998.
             try {
-                period = new BigDecimal(times[1]).subtract(new BigDecimal(times[0])).doubleValue();
+                startDecimal = new BigDecimal(times[0]);
+                periodDecimal = new BigDecimal(times[1]).subtract(startDecimal);
+                period = periodDecimal.doubleValue();
             } catch (NumberFormatException e) {
-                period = ahead.get(1)[0] - ahead.get(0)[0];
+                period = ahead.get(1)[0] - start;
             }
             checkSpacing = true;
             return period;
@@ -120,12 +144,20 @@ abstract class Source {
             }
             time[0] = values[0];
             System.arraycopy(values, 1, inputs, 0, inputs.length);
-            if (checkSpacing && k > 0) {
-                double step = values[0] - previousTime;
-                if (!(Math.abs(step - period) <= UNIFORM * Math.abs(period))) {
+            if (checkSpacing && k > 1) {
+                // Each time against start + k T itself, not against the time before it: the
+                // rounding of each time is then judged once, and no drift can pile up.
+                double grid = Math.fma((double) k, period, start);
+                double margin = GRID_ULPS * Math.ulp(Math.abs(start) + Math.abs(values[0]));
+                if (!(Math.abs(values[0] - grid) <= margin)) {
+                    String expected = periodDecimal != null
+                            ? startDecimal.add(periodDecimal.multiply(BigDecimal.valueOf(k))).stripTrailingZeros()
+                                    .toPlainString()
+                            : Numbers.format(grid);
                     throw new UsageException(reader.name() + ", line " + reader.line() + ": time "
-                            + Numbers.format(values[0]) + " follows " + Numbers.format(previousTime) + ", a step of "
-                            + Numbers.format(step) + " where the first step is " + Numbers.format(period)
+                            + Numbers.format(values[0]) + " follows " + Numbers.format(previousTime)
+                            + ", but a step of " + Numbers.format(period) + " from " + Numbers.format(start)
+                            + " puts this sample at " + expected
                             + "; the times must be evenly spaced, or --step-size must give the sample period");
                 }
             }
