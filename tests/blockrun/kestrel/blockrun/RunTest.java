@@ -148,6 +148,12 @@ class RunTest {
             Arguments.of("1000.0002000000002", List.of("--abs-tol", "3e-13"), 0, ": pass"),
             Arguments.of("1000.0003", List.of("--abs-tol", "1e-5", "--ulp-tol", "1"), 1, ": FAIL"),
             Arguments.of("1000.0003", List.of("--abs-tol", "2e-4"), 0, ": pass"),
+            // Relative to the reference: 2 ULP here are 2.3e-16 of it, 1e-4 is 1e-7 of it.
+            Arguments.of("1000.0002000000002", List.of("--rel-tol", "3e-16"), 0, ": pass"),
+            Arguments.of("1000.0002000000002", List.of("--rel-tol", "1e-16"), 1, ": FAIL"),
+            Arguments.of("1000.0003", List.of("--rel-tol", "2e-7"), 0, ": pass"),
+            Arguments.of("1000.0003", List.of("--rel-tol", "5e-8", "--abs-tol", "5e-5", "--ulp-tol", "2"), 1, ": FAIL"),
+            Arguments.of("1000.0003", List.of("--rel-tol", "5e-8", "--abs-tol", "2e-4"), 0, ": pass"),
             Arguments.of("NaN", List.of("--abs-tol", "1e300", "--ulp-tol", "9000000000000000000"), 1,
                     "NaN against a number at time 0.2: FAIL"));
     }
@@ -164,6 +170,8 @@ class RunTest {
         Launcher.Result result = Launcher.run(dir, null, args);
         assertEquals(exit, result.exit(), result.out() + result.err());
         assertTrue(result.out().contains(verdict), result.out());
+        // Without --output-file the comparison is all there is to see: no table before it.
+        assertTrue(result.out().startsWith("compare with ref.csv: 4 samples, abs-tol "), result.out());
         assertEquals("", result.err());
     }
 
