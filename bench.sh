@@ -4,6 +4,8 @@
 #           table; then callgrind's count of instructions per call of every export path
 #   JVM     ns per sample from Java, in fresh JVMs, beside the floor and the other baselines,
 #           and where the time of one ucbHook call goes
+#   stream  a million samples through blockrun scaler, file to file, beside a minimal Java
+#           program that does the same reading and writing
 # With --quick every part runs only a few thousand calls in one JVM: that shows the benchmarks
 # still work (CI runs it) and its figures mean nothing.
 set -euo pipefail
@@ -44,3 +46,32 @@ echo "=== JVM: one sample from Java"
 "$java" -Djava.library.path="$build:$build/bench" \
     -cp "$build/kestrel-host.jar:$build/bench/kestrel-jvm-benchmark.jar" \
     kestrel.bench.JvmBenchmark "${jvm_args[@]}"
+
+echo
+echo "=== stream: a CSV file through blockrun scaler, against a minimal Java program"
+# Both turn time,u into time,u,y = 2u; their outputs must be the same bytes. Rounds alternate
+# the two, and each round's ratio is taken on its own, so that a busy machine slows both alike.
+stream=$build/bench/stream
+mkdir -p "$stream"
+baseline=("$java" -cp "$build/bench/kestrel-stream-baseline.jar" kestrel.bench.StreamBaseline)
+if $quick; then rows=10000 rounds=1; else rows=1000000 rounds=5; fi
+"${baseline[@]}" --generate "$rows" "$stream/in.csv"
+now() { date +%s%N; }
+ratios=()
+for ((round = 1; round <= rounds; round++)); do
+    start=$(now)
+    "${baseline[@]}" "$stream/in.csv" "$stream/baseline.csv"
+    middle=$(now)
+    "$build/bin/blockrun" scaler --set gain=2 --input-file "$stream/in.csv" --output-file "$stream/blockrun.csv"
+    end=$(now)
+    cmp -s "$stream/baseline.csv" "$stream/blockrun.csv" || { echo "the outputs differ" >&2; exit 1; }
+    ratio=$(awk -v b=$((middle - start)) -v r=$((end - middle)) 'BEGIN { printf "%.2f", r / b }')
+    ratios+=("$ratio")
+    printf "round %d: %d samples, minimal program %.2f s, blockrun %.2f s, ratio %s\n" "$round" "$rows" \
+        "$(awk -v n=$((middle - start)) 'BEGIN { print n / 1e9 }')" "$(awk -v n=$((end - middle)) 'BEGIN { print n / 1e9 }')" "$ratio"
+done
+printf "median ratio %s (target at most 1.5)\n" "$(printf '%s\n' "${ratios[@]}" | sort -n | awk '{ a[NR] = $1 } END { print a[int((NR + 1) / 2)] }')"
+if command -v /usr/bin/time >/dev/null; then
+    /usr/bin/time -f "blockrun's peak memory: %M KB" "$build/bin/blockrun" scaler --set gain=2 \
+        --input-file "$stream/in.csv" --output-file "$stream/blockrun.csv"
+fi
