@@ -33,7 +33,8 @@ public final class BlockRun implements Callable<Integer> {
     String blockName;
 
     @Option(names = "--input-file", paramLabel = "FILE",
-            description = "CSV input: time, then one column per input ('-' for standard input)")
+            description = "CSV input: time, then one column per input ('-' for standard input; FILE.gz is read"
+                    + " compressed)")
     String inputFile;
 
     @Option(names = "--delimiter", paramLabel = "SEP",
@@ -47,8 +48,8 @@ public final class BlockRun implements Callable<Integer> {
     Map<String, String> map = new LinkedHashMap<>();
 
     @Option(names = "--output-file", paramLabel = "FILE",
-            description = "write the result as CSV ('-' for standard output); without it, a table goes to"
-                    + " standard output")
+            description = "write the result as CSV ('-' for standard output; FILE.gz is written compressed);"
+                    + " without it, a table goes to standard output")
     String outputFile;
 
     @Option(names = "--start-time", paramLabel = "T", converter = Decimal.class,
@@ -87,7 +88,8 @@ public final class BlockRun implements Callable<Integer> {
     String plotSize;
 
     @Option(names = "--compare", paramLabel = "FILE",
-            description = "compare each output with the same column of this reference CSV")
+            description = "compare each output with the same column of this reference CSV; without"
+                    + " --output-file, print only the comparison")
     String compare;
 
     @Option(names = "--abs-tol", paramLabel = "X", description = "absolute tolerance of --compare (default 0)")
