@@ -108,6 +108,14 @@ final class CsvReader implements Closeable {
                 break;
             }
             byte b = buffer[pos++];
+            if (b > '"' && b != delimiter) {
+                // Digits, signs, points, letters: what nearly every byte of a signal file is.
+                atCellStart = false;
+                justClosed = false;
+                blank = false;
+                append(b);
+                continue;
+            }
             if (b == '\n' || b == '\r') {
                 if (b == '\r' && (pos < end || fill()) && buffer[pos] == '\n') {
                     pos++;
