@@ -55,7 +55,7 @@ final class CsvWriter implements RowSink {
     public void finish() {
         try {
             // Standard output is flushed, never closed; a file, and its gzip trailer, closed.
-            if (name.equals("-") && !Gzip.named(name)) {
+            if (name.equals("-")) {
                 writer.flush();
             } else {
                 writer.close();
