@@ -5,35 +5,38 @@ import org.apache.commons.csv.CSVPrinter;
 
 import java.io.BufferedWriter;
 import java.io.IOException;
+import java.io.OutputStream;
 import java.io.OutputStreamWriter;
-import java.io.Writer;
 import java.nio.charset.StandardCharsets;
-import java.nio.file.Files;
-import java.nio.file.NoSuchFileException;
-import java.nio.file.Path;
 import java.util.List;
 
-/** Writes the rows as CSV, every number in the shortest form that reads back to the same double. */
+/**
+ * Writes the rows as CSV, every number in the shortest form that reads back to the same double,
+ * into an {@link Output}: a file that is replaced only when the run succeeds, or standard output.
+ */
 final class CsvWriter implements RowSink {
-    private final String name;
+    private final Output output;
     private final CSVPrinter printer;
 
     /** Opens {@code file}, or standard output for "-", and writes the header. */
-    CsvWriter(String file, List<String> columns) {
-        name = file;
-        Writer writer;
+    static CsvWriter open(String file, List<String> columns) {
+        Output output = Output.open(file);
+        return new CsvWriter(output, output.stream(), columns);
+    }
+
+    /**
+     * Writes through {@code stream}, which is {@code output}'s stream or a filter on it (such as
+     * a compressor): closing it must write out everything, and leave the rest to {@code output}.
+     */
+    CsvWriter(Output output, OutputStream stream, List<String> columns) {
+        this.output = output;
         try {
-            if (file.equals("-")) {
-                writer = new BufferedWriter(new OutputStreamWriter(System.out, StandardCharsets.UTF_8), 1 << 16);
-            } else {
-                writer = Files.newBufferedWriter(Path.of(file), StandardCharsets.UTF_8);
-            }
+            BufferedWriter writer = new BufferedWriter(new OutputStreamWriter(stream, StandardCharsets.UTF_8), 1 << 16);
             printer = CSVFormat.DEFAULT.builder().setRecordSeparator('\n').build().print(writer);
             printer.printRecord(columns);
-        } catch (NoSuchFileException e) {
-            throw new UsageException(file + ": cannot write: no such folder");
         } catch (IOException e) {
-            throw new UsageException(file + ": cannot write: " + e.getMessage());
+            output.abandon();
+            throw Output.failure(output.name(), e);
         }
     }
 
@@ -45,7 +48,7 @@ final class CsvWriter implements RowSink {
             }
             printer.println();
         } catch (IOException e) {
-            throw new UsageException(name + ": cannot write: " + e.getMessage());
+            throw Output.failure(output.name(), e);
         }
     }
 
@@ -54,7 +57,17 @@ final class CsvWriter implements RowSink {
         try {
             printer.close(true);
         } catch (IOException e) {
-            throw new UsageException(name + ": cannot write: " + e.getMessage());
+            throw Output.failure(output.name(), e);
         }
+    }
+
+    @Override
+    public void commit() {
+        output.commit();
+    }
+
+    @Override
+    public void abandon() {
+        output.abandon();
     }
 }
