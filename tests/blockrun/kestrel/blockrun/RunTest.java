@@ -288,6 +288,27 @@ class RunTest {
     }
 
     @Test
+    void nanAtEverySampleIsToldOnce(@TempDir Path dir) throws IOException {
+        String kd = "blockrun: warning: Kd = 0 makes threeterm's init divide by zero, so every output is NaN";
+        Launcher.Result table = Launcher.run("threeterm", "--set", "Kd=-0");
+        assertEquals(0, table.exit(), table.err());
+        assertEquals(List.of(kd), table.errLines());
+        assertTrue(table.out().contains(" NaN "), table.out());
+
+        Launcher.Result plotted = Launcher.exec(Launcher.BLOCKRUN, dir, null,
+                List.of("threeterm", "--set", "Kd=0", "--stop-time", "100", "--plot", "p.svg"),
+                Map.of("BLOCKRUN_JAVA_OPTS", ""));
+        assertEquals(0, plotted.exit(), plotted.err());
+        assertEquals(List.of(kd, "blockrun: warning: y is NaN at every sample, so the plot has no line for it"),
+                plotted.errLines());
+        String svg = Files.readString(dir.resolve("p.svg"));
+        assertTrue(svg.contains(">y (all NaN)<") && svg.contains(">time (s)<"), "legend and axis");
+
+        Launcher.Result fine = Launcher.run("threeterm", "--set", "Kd=1e-300");
+        assertEquals("", fine.err());
+    }
+
+    @Test
     void launcherFollowsSymbolicLinksAndReportsAMissingLibrary(@TempDir Path dir) throws IOException {
         Path link = dir.resolve("blockrun");
         Files.createSymbolicLink(link, Launcher.BLOCKRUN.toAbsolutePath());

@@ -168,6 +168,9 @@ public final class BlockRun implements Callable<Integer> {
         if (e.brokenPipe) {
             return WriteFailure.BROKEN_PIPE_STATUS;
         }
+        if (e.quiet) {
+            return 3;
+        }
         err.println("blockrun: " + oneLine(e.getMessage()));
         return 3;
     }

@@ -142,7 +142,7 @@ final class Output {
             }
             synchronized (this) {
                 if (done) {
-                    throw new WriteFailure(name + ": cannot write: the run was stopped");
+                    throw WriteFailure.stopped();
                 }
                 channel.force(true);
                 channel.close();
@@ -218,16 +218,23 @@ final class Output {
         }
     }
 
+    /** Set once the JVM shuts down (SIGINT, SIGTERM): from then on a failed write is no news. */
+    private static volatile boolean stopping;
+
     private static void abandonAll() {
+        stopping = true;
         for (Output output : PENDING) {
             output.abandon();
         }
     }
 
-    /** The one-line report of a failed write: a closed pipe is quiet. */
+    /** The one-line report of a failed write: a closed pipe, or the file closed by a stop, is quiet. */
     static WriteFailure failure(String name, IOException e) {
         if (isBrokenPipe(e)) {
             return WriteFailure.brokenPipe();
+        }
+        if (stopping) {
+            return WriteFailure.stopped();
         }
         return new WriteFailure(name + ": cannot write: " + reason(e));
     }

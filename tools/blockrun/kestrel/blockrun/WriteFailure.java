@@ -12,17 +12,24 @@ final class WriteFailure extends RuntimeException {
     static final int BROKEN_PIPE_STATUS = 141;
 
     final boolean brokenPipe;
+    /** Not to be reported: the run is being stopped, and its files were closed under it. */
+    final boolean quiet;
 
     WriteFailure(String message) {
-        this(message, false);
+        this(message, false, false);
     }
 
-    private WriteFailure(String message, boolean brokenPipe) {
+    private WriteFailure(String message, boolean brokenPipe, boolean quiet) {
         super(message, null, false, false);
         this.brokenPipe = brokenPipe;
+        this.quiet = quiet || brokenPipe;
     }
 
     static WriteFailure brokenPipe() {
-        return new WriteFailure("standard output: the reader closed the pipe", true);
+        return new WriteFailure("standard output: the reader closed the pipe", true, true);
+    }
+
+    static WriteFailure stopped() {
+        return new WriteFailure("the run was stopped", false, true);
     }
 }
