@@ -159,6 +159,18 @@ class OutputTest {
         assertEquals("", result.err());
     }
 
+    @Test
+    void heapTooSmallIsOneLineThatNamesTheJvmOptions(@TempDir Path dir) throws IOException {
+        writeOld(dir);
+        // A 10000 x 10000 image takes 400 MB.
+        Launcher.Result result = Launcher.exec(Launcher.BLOCKRUN, dir, null,
+                List.of("recur", "--plot", "p.png", "--plot-size", "10000x10000"), Map.of("BLOCKRUN_JAVA_OPTS", "-Xmx32m"));
+        assertEquals(3, result.exit(), result.err());
+        assertEquals(List.of("blockrun: out of memory: the JVM's heap is too small for this run; give it more with"
+                + " BLOCKRUN_JAVA_OPTS=-Xmx2g (or more)"), result.errLines());
+        assertOldAndNothingElse(dir);
+    }
+
     static Stream<Arguments> signals() {
         return Stream.of(Arguments.of("INT", 130), Arguments.of("TERM", 143));
     }

@@ -156,9 +156,22 @@ public final class BlockRun implements Callable<Integer> {
      * convert is named with its option, the converter's message says what would be valid.
      */
     private static String usageMessage(CommandLine.ParameterException e) {
-        if (e.getCause() instanceof CommandLine.TypeConversionException
-                && e.getArgSpec() instanceof CommandLine.Model.OptionSpec option && e.getValue() != null) {
-            return option.longestName() + " " + e.getValue() + ": " + oneLine(e.getCause().getMessage());
+        if (e.getArgSpec() instanceof CommandLine.Model.OptionSpec option && e.getValue() != null) {
+            if (option.arity().max() == 0) {
+                return option.longestName() + " takes no value, not '" + e.getValue() + "'";
+            }
+            if (e.getCause() instanceof CommandLine.TypeConversionException) {
+                return option.longestName() + " " + e.getValue() + ": " + oneLine(e.getCause().getMessage());
+            }
+        }
+        if (e instanceof CommandLine.MissingParameterException missing && missing.getMissing().size() == 1
+                && missing.getMissing().get(0) instanceof CommandLine.Model.OptionSpec option) {
+            return option.longestName() + " needs a value: " + option.paramLabel();
+        }
+        if (e instanceof CommandLine.UnmatchedArgumentException unmatched && !unmatched.getUnmatched().isEmpty()
+                && !unmatched.getUnmatched().get(0).startsWith("-")) {
+            return "unexpected argument '" + unmatched.getUnmatched().get(0) + "': blockrun takes one BLOCK, then"
+                    + " options";
         }
         return oneLine(e.getMessage());
     }
