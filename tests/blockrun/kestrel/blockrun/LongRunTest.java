@@ -87,6 +87,18 @@ class LongRunTest {
     }
 
     @Test
+    void stoppedRunErasesTheBar(@TempDir Path dir) {
+        // SIGTERM: a shell without job control starts its background commands with SIGINT
+        // ignored, and the JVM keeps it so; both signals end the run through the same path.
+        Launcher.Result run = onTerminal(dir, Launcher.BLOCKRUN.toAbsolutePath()
+                + " halfstep --stimulus step --stop-time 99999999 --output-file out.csv & sleep 3; kill $!; wait $!;"
+                + " echo \"exit $?\"");
+        assertTrue(run.out().matches("(?s).*\\[#* *\\] +\\d+%  [\\d,]+ samples, .*s left   \r {100}\rexit 143\r?\n"),
+                run.out());
+        assertEquals(List.of(), List.of(dir.toFile().list()), "no file left");
+    }
+
+    @Test
     void tenMillionSamplesPlotInSixtyFourMegabytes(@TempDir Path dir) throws IOException {
         Launcher.Result run = Launcher.exec(Launcher.BLOCKRUN, dir, null, List.of("scaler", "--stimulus", "sine",
                 "--period", "2500000", "--stop-time", "9999999", "--plot", "p.png"), Map.of("BLOCKRUN_JAVA_OPTS", "-Xmx64m"));
