@@ -70,7 +70,16 @@ class LongRunTest {
         assertEquals("compare with out.csv: 1000000 samples, abs-tol 0.0, ulp-tol 0\n"
                 + "  y: largest deviation 0.0 at time 0.0, 0 ULP at time 0.0: pass\n",
                 compare.out().substring(compare.out().indexOf("compare with")));
+    }
 
+    @Test
+    void barOnStandardInputAndBeforeAMessage(@TempDir Path dir) throws IOException {
+        try (var in = Files.newBufferedWriter(dir.resolve("in.csv"))) {
+            in.write("time,u\n");
+            for (int k = 0; k < 1_000_000; k++) {
+                in.write(0.5 * k + ",1\n");
+            }
+        }
         // From standard input, whose length is unknown: the count, the rate and the time so far.
         Launcher.Result piped = onTerminal(dir, "cat in.csv | " + Launcher.BLOCKRUN.toAbsolutePath()
                 + " halfstep --input-file - --output-file /dev/null");
