@@ -106,6 +106,9 @@ public final class BlockRun implements Callable<Integer> {
     /** The run's progress bar, erased before any message. */
     private Progress progress = new Progress(null, -1, () -> -1);
 
+    private static final String OUT_OF_MEMORY = "blockrun: out of memory: the JVM's heap is too small for this run;"
+            + " give it more with BLOCKRUN_JAVA_OPTS=-Xmx2g (or more)";
+
     /** Set when a thread other than the command's failed: the run cannot be trusted. */
     private static volatile boolean threadFailed;
 
@@ -121,16 +124,26 @@ public final class BlockRun implements Callable<Integer> {
             System.err.println("blockrun: internal error: " + oneLine(String.valueOf(e)) + " (in thread "
                     + thread.getName() + ")");
         });
-        PrintStream out = Output.standardOutput();
-        int status = run(args, out, System.err);
-        // What is still buffered for standard output (the help, a table); a failure that the
-        // run reported already is not reported twice.
-        if (status != 3 && status != WriteFailure.BROKEN_PIPE_STATUS) {
-            try {
-                Output.check(out);
-            } catch (WriteFailure e) {
-                status = report(System.err, e);
+        int status;
+        try {
+            PrintStream out = Output.standardOutput();
+            status = run(args, out, System.err);
+            // What is still buffered for standard output (the help, a table); a failure that the
+            // run reported already is not reported twice.
+            if (status != 3 && status != WriteFailure.BROKEN_PIPE_STATUS) {
+                try {
+                    Output.check(out);
+                } catch (WriteFailure e) {
+                    status = report(System.err, e);
+                }
             }
+        } catch (OutOfMemoryError e) {
+            System.err.println(OUT_OF_MEMORY);
+            status = 3;
+        } catch (RuntimeException | Error e) {
+            // Outside the command: picocli's own set-up, or the last flush.
+            System.err.println("blockrun: internal error: " + oneLine(e.toString()));
+            status = 3;
         }
         System.exit(threadFailed && status == 0 ? 3 : status);
     }
@@ -214,8 +227,7 @@ public final class BlockRun implements Callable<Integer> {
             return 2;
         } catch (OutOfMemoryError e) {
             progress.clear();
-            err.println("blockrun: out of memory: the JVM's heap is too small for this run; give it more with"
-                    + " BLOCKRUN_JAVA_OPTS=-Xmx2g (or more)");
+            err.println(OUT_OF_MEMORY);
             return 3;
         } catch (RuntimeException | Error e) {
             progress.clear();
@@ -272,7 +284,6 @@ public final class BlockRun implements Callable<Integer> {
         List<RowSink> sinks = new ArrayList<>();
         boolean completed = false;
         Comparison comparison = null;
-        Driver driver = null;
         long k = 0;
         try {
             RowSink result = outputFile != null ? CsvWriter.open(outputFile, columns) : new TableWriter(out, columns);
@@ -291,7 +302,7 @@ public final class BlockRun implements Callable<Integer> {
             }
 
             Trace calls = new Trace(trace ? err : null);
-            driver = block.driver(calls);
+            Driver driver = block.driver(calls);
             // A trace fills the terminal line by line: no bar beside it.
             progress = new Progress(Boolean.getBoolean("blockrun.progress") && !trace ? err : null,
                     source.total(), source::fraction);
