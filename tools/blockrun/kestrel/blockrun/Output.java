@@ -78,6 +78,10 @@ final class Output {
                 // A mistyped path, found before the run: bad usage.
                 throw new UsageException(file + ": cannot write: no such folder");
             }
+            if (Files.exists(path) && !Files.isWritable(path)) {
+                // Renaming would replace it all the same; a file the user may not write stays.
+                throw new WriteFailure(file + ": cannot write: permission denied");
+            }
             String base = path.getFileName().toString();
             while (true) {
                 Path temporary = folder.resolve("." + base + "." + Long.toHexString(ThreadLocalRandom.current().nextLong()
