@@ -194,7 +194,7 @@ class OutputTest {
                 temporary = null;
             }
         }
-        assertEquals(0, new ProcessBuilder("kill", "-s", signal, Long.toString(run.pid())).start().waitFor());
+        assertEquals(0, new ProcessBuilder("/bin/bash", "-c", "kill -s " + signal + " " + run.pid()).start().waitFor());
         assertTrue(run.waitFor(60, TimeUnit.SECONDS));
         assertEquals(exit, run.exitValue());
         assertEquals("", read(dir.resolve("log")));
