@@ -96,15 +96,31 @@ class LongRunTest {
     }
 
     @Test
-    void stoppedRunErasesTheBar(@TempDir Path dir) {
-        // SIGTERM: a shell without job control starts its background commands with SIGINT
-        // ignored, and the JVM keeps it so; both signals end the run through the same path.
-        Launcher.Result run = onTerminal(dir, Launcher.BLOCKRUN.toAbsolutePath()
-                + " halfstep --stimulus step --stop-time 99999999 --output-file out.csv & sleep 3; kill $!; wait $!;"
-                + " echo \"exit $?\"");
-        assertTrue(run.out().matches("(?s).*\\[#* *\\] +\\d+%  [\\d,]+ samples, .*s left   \r {100}\rexit 143\r?\n"),
-                run.out());
-        assertEquals(List.of(), List.of(dir.toFile().list()), "no file left");
+    void stoppedRunErasesTheBar(@TempDir Path dir) throws Exception {
+        // The terminal's output goes to a file as it comes (script -f), so the run can be stopped
+        // once its bar shows. SIGTERM: a shell without job control starts its background
+        // commands with SIGINT ignored; both signals end the run through the same path.
+        Path terminal = dir.resolve("terminal");
+        Process script = new ProcessBuilder("script", "-qfec", Launcher.BLOCKRUN.toAbsolutePath()
+                + " halfstep --stimulus step --stop-time 99999999 --output-file out.csv & echo $! > pid; wait $!;"
+                + " echo \"exit $?\"", terminal.toString())
+                .directory(dir.toFile()).redirectErrorStream(true).redirectOutput(dir.resolve("log").toFile()).start();
+        try {
+            while (!(Files.exists(terminal) && Files.readString(terminal).contains("s left"))) {
+                assertTrue(script.isAlive(), "ended before its bar showed");
+                Thread.sleep(100);
+            }
+            String pid = Files.readString(dir.resolve("pid")).strip();
+            assertEquals(0, new ProcessBuilder("/bin/bash", "-c", "kill " + pid).start().waitFor());
+            assertTrue(script.waitFor(60, java.util.concurrent.TimeUnit.SECONDS));
+        } finally {
+            script.destroyForcibly();
+        }
+        String shown = Files.readString(terminal);
+        assertTrue(shown.matches("(?s).*\\[#* *\\] +\\d+%  [\\d,]+ samples, .*s left   \r {100}\rexit 143\r?\n.*"),
+                shown);
+        assertEquals(List.of("log", "pid", "terminal"), java.util.Arrays.stream(dir.toFile().list()).sorted().toList(),
+                "no file left");
     }
 
     @Test
