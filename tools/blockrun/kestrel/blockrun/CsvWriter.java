@@ -56,6 +56,7 @@ final class CsvWriter implements RowSink {
     public void finish() {
         try {
             printer.close(true);
+            output.sync();
         } catch (IOException e) {
             throw Output.failure(output.name(), e);
         }

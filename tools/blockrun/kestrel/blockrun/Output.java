@@ -134,6 +134,21 @@ final class Output {
         return name;
     }
 
+    /**
+     * Writes out what is buffered, down to the disk for a file to be replaced, so that every
+     * write error shows before any file is replaced; {@link #commit()} then only renames.
+     */
+    void sync() {
+        try {
+            stream.flush();
+            if (target != null) {
+                channel.force(true);
+            }
+        } catch (IOException e) {
+            throw failure(name, e);
+        }
+    }
+
     /** Writes out what is buffered and, for a replaced file, puts the new one in its place. */
     void commit() {
         try {

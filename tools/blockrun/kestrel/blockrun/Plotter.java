@@ -317,6 +317,7 @@ final class Plotter implements RowSink {
         } catch (IOException e) {
             throw Output.failure(name, e);
         }
+        output.sync();
     }
 
     @Override
