@@ -343,6 +343,13 @@ class RunTest {
 
         Launcher.Result fine = Launcher.run("threeterm", "--set", "Kd=1e-300");
         assertEquals("", fine.err());
+
+        Files.writeString(dir.resolve("in.csv"), "time,u\n0,inf\n1,-inf\n");
+        Launcher.Result infinite = Launcher.exec(Launcher.BLOCKRUN, dir, null,
+                List.of("scaler", "--input-file", "in.csv", "--plot", "inf.svg"), Map.of("BLOCKRUN_JAVA_OPTS", ""));
+        assertEquals(List.of("blockrun: warning: u, y are NaN or infinite at every sample, so the plot has no line for"
+                + " them"), infinite.errLines());
+        assertTrue(Files.readString(dir.resolve("inf.svg")).contains(">y (no finite value)<"), "legend");
     }
 
     @Test

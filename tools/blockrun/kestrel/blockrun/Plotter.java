@@ -80,7 +80,9 @@ final class Plotter implements RowSink {
     /** Per series, the finite span over the whole run, from 0. */
     private final double[] spanLow;
     private final double[] spanHigh;
+    /** Per series: whether it has a finite value, and whether it has any value but NaN. */
     private final boolean[] seen;
+    private final boolean[] notNaN;
 
     /** Checks the file name and the size and opens the file now, so that a bad one fails before the run. */
     Plotter(String file, String size, Style style, List<String> allColumns, List<String> series, int inputs,
@@ -134,6 +136,7 @@ final class Plotter implements RowSink {
         spanLow = new double[n];
         spanHigh = new double[n];
         seen = new boolean[n];
+        notNaN = new boolean[n];
         output = Output.open(file);
     }
 
@@ -159,6 +162,7 @@ final class Plotter implements RowSink {
         lastTime[b] = t;
         for (int i = 0; i < columns.length; i++) {
             double v = row[columns[i]];
+            notNaN[i] |= v == v;
             // An infinity has no place on an axis: it shows as a gap, like NaN.
             if (Double.isInfinite(v)) {
                 v = Double.NaN;
@@ -243,15 +247,19 @@ final class Plotter implements RowSink {
 
     @Override
     public void finish() {
-        List<String> allNaN = new ArrayList<>();
+        // A signal with no line gets a word in the legend and one warning line for all of them.
+        List<String> lineless = new ArrayList<>();
+        boolean infinite = false;
         for (int i = 0; i < series.size(); i++) {
             if (rows > 0 && !seen[i]) {
-                allNaN.add(series.get(i));
+                lineless.add(series.get(i));
+                infinite |= notNaN[i];
             }
         }
-        if (!allNaN.isEmpty()) {
-            warnings.println("blockrun: warning: " + String.join(", ", allNaN) + (allNaN.size() == 1 ? " is" : " are")
-                    + " NaN at every sample, so the plot has no line for " + (allNaN.size() == 1 ? "it" : "them"));
+        if (!lineless.isEmpty()) {
+            warnings.println("blockrun: warning: " + String.join(", ", lineless) + (lineless.size() == 1 ? " is" : " are")
+                    + (infinite ? " NaN or infinite" : " NaN") + " at every sample, so the plot has no line for "
+                    + (lineless.size() == 1 ? "it" : "them"));
         }
         // Inputs and outputs share an axis when their spans are alike; otherwise the inputs go on
         // the left axis and the outputs on the right, each scaled to its own signals, so that a
@@ -260,7 +268,8 @@ final class Plotter implements RowSink {
         DefaultXYDataset in = new DefaultXYDataset();
         DefaultXYDataset out = new DefaultXYDataset();
         for (int i = 0; i < series.size(); i++) {
-            String key = seen[i] || rows == 0 ? series.get(i) : series.get(i) + " (all NaN)";
+            String key = seen[i] || rows == 0 ? series.get(i)
+                    : series.get(i) + (notNaN[i] ? " (no finite value)" : " (all NaN)");
             (twoAxes && i >= inputs ? out : in).addSeries(key, points(i));
         }
         List<String> inputNames = series.subList(0, inputs);
