@@ -95,12 +95,20 @@ class OutputTest {
         Path real = Files.createDirectories(dir.resolve("results")).resolve("out.csv");
         Files.write(real, OLD_CSV);
         Files.setPosixFilePermissions(real, PosixFilePermissions.fromString("rw-r-----"));
+        // As root (so in CI), the owner is kept too, as writing into the file would keep it.
+        boolean root = System.getProperty("user.name").equals("root");
+        if (root) {
+            Files.setOwner(real, real.getFileSystem().getUserPrincipalLookupService().lookupPrincipalByName("nobody"));
+        }
         Path link = Files.createSymbolicLink(dir.resolve("latest.csv"), Path.of("results/out.csv"));
         Launcher.Result result = Launcher.runIn(dir, "scaler", "--output-file", "latest.csv");
         assertEquals(0, result.exit(), result.err());
         assertTrue(Files.isSymbolicLink(link));
         assertEquals("time,u,y\n0.0,2.5,3.05\n1.0,-4.0,-4.88\n", Files.readString(real));
         assertEquals("rw-r-----", PosixFilePermissions.toString(Files.getPosixFilePermissions(real)));
+        if (root) {
+            assertEquals("nobody", Files.getOwner(real).getName());
+        }
         try (Stream<Path> files = Files.list(real.getParent())) {
             assertEquals(1, files.count(), "no temporary file left");
         }

@@ -20,6 +20,8 @@ import java.nio.file.NotDirectoryException;
 import java.nio.file.Path;
 import java.nio.file.StandardCopyOption;
 import java.nio.file.StandardOpenOption;
+import java.nio.file.attribute.PosixFileAttributeView;
+import java.nio.file.attribute.PosixFileAttributes;
 import java.util.Set;
 import java.util.concurrent.ConcurrentHashMap;
 import java.util.concurrent.ThreadLocalRandom;
@@ -97,11 +99,7 @@ final class Output {
                         false);
                 PENDING.add(output);
                 if (Files.exists(path)) {
-                    try {
-                        Files.setPosixFilePermissions(temporary, Files.getPosixFilePermissions(path));
-                    } catch (IOException | UnsupportedOperationException e) {
-                        // The new file keeps the umask's permissions.
-                    }
+                    keepAttributes(path, temporary);
                 }
                 return output;
             }
@@ -109,6 +107,26 @@ final class Output {
             throw new UsageException(file + ": not a valid file name");
         } catch (IOException e) {
             throw failure(file, e);
+        }
+    }
+
+    /**
+     * Gives the new file the permissions, and where allowed (as root) the owner and group, of
+     * the file that it replaces, as writing into that file would have kept them.
+     */
+    private static void keepAttributes(Path from, Path to) {
+        try {
+            PosixFileAttributes old = Files.readAttributes(from, PosixFileAttributes.class);
+            Files.setPosixFilePermissions(to, old.permissions());
+            PosixFileAttributeView view = Files.getFileAttributeView(to, PosixFileAttributeView.class);
+            if (!view.readAttributes().owner().equals(old.owner())) {
+                view.setOwner(old.owner());
+            }
+            if (!view.readAttributes().group().equals(old.group())) {
+                view.setGroup(old.group());
+            }
+        } catch (IOException | UnsupportedOperationException e) {
+            // The new file keeps the umask's permissions and the user's own name.
         }
     }
 
