@@ -295,6 +295,71 @@ class RunTest {
         }
     }
 
+    /** The segments drawn in u's colour in an SVG plot, each {x1, y1, x2, y2}. */
+    private static List<double[]> segmentsOfU(String svg) {
+        java.util.regex.Matcher line = java.util.regex.Pattern.compile(
+                "<line x1=\"([^\"]+)\" y1=\"([^\"]+)\" x2=\"([^\"]+)\" y2=\"([^\"]+)\" style=\"[^\"]*stroke: rgb\\(31,119,180\\)")
+                .matcher(svg);
+        List<double[]> segments = new ArrayList<>();
+        while (line.find()) {
+            segments.add(new double[] {Double.parseDouble(line.group(1)), Double.parseDouble(line.group(2)),
+                Double.parseDouble(line.group(3)), Double.parseDouble(line.group(4))});
+        }
+        return segments;
+    }
+
+    @Test
+    void samplesAreHeldByDefaultAndJoinedWithLines(@TempDir Path dir) throws IOException {
+        Files.writeString(dir.resolve("in.csv"), "time,u\n0,0\n1,1\n2,1\n3,-1\n");
+        Map<String, String> unchecked = Map.of("BLOCKRUN_JAVA_OPTS", "");
+        for (String style : new String[] {"steps", "lines"}) {
+            List<String> args = new ArrayList<>(List.of("scaler", "--input-file", "in.csv", "--plot", style + ".svg"));
+            if (style.equals("lines")) {
+                args.addAll(List.of("--plot-style", "lines"));
+            }
+            Launcher.Result result = Launcher.exec(Launcher.BLOCKRUN, dir, null, args, unchecked);
+            assertEquals(0, result.exit(), result.err());
+            List<double[]> segments = segmentsOfU(Files.readString(dir.resolve(style + ".svg")));
+            long slanted = segments.stream().filter(d -> d[0] != d[2] && d[1] != d[3]).count();
+            long level = segments.stream().filter(d -> d[0] != d[2] && d[1] == d[3]).count();
+            if (style.equals("steps")) {
+                assertEquals(0, slanted, "held: level and upright segments only");
+                assertEquals(3, level, "one level segment per sample but the last");
+            } else {
+                assertEquals(2, slanted, "0 to 1 and 1 to -1");
+                assertEquals(1, level, "1 to 1");
+            }
+        }
+    }
+
+    @Test
+    void nanAtEverySampleIsToldOnce(@TempDir Path dir) throws IOException {
+        String kd = "blockrun: warning: Kd = 0 makes threeterm's init divide by zero, so every output is NaN";
+        Launcher.Result table = Launcher.run("threeterm", "--set", "Kd=-0");
+        assertEquals(0, table.exit(), table.err());
+        assertEquals(List.of(kd), table.errLines());
+        assertTrue(table.out().contains(" NaN "), table.out());
+
+        Launcher.Result plotted = Launcher.exec(Launcher.BLOCKRUN, dir, null,
+                List.of("threeterm", "--set", "Kd=0", "--stop-time", "100", "--plot", "p.svg"),
+                Map.of("BLOCKRUN_JAVA_OPTS", ""));
+        assertEquals(0, plotted.exit(), plotted.err());
+        assertEquals(List.of(kd, "blockrun: warning: y is NaN at every sample, so the plot has no line for it"),
+                plotted.errLines());
+        String svg = Files.readString(dir.resolve("p.svg"));
+        assertTrue(svg.contains(">y (all NaN)<") && svg.contains(">time (s)<"), "legend and axis");
+
+        Launcher.Result fine = Launcher.run("threeterm", "--set", "Kd=1e-300");
+        assertEquals("", fine.err());
+
+        Files.writeString(dir.resolve("in.csv"), "time,u\n0,inf\n1,-inf\n");
+        Launcher.Result infinite = Launcher.exec(Launcher.BLOCKRUN, dir, null,
+                List.of("scaler", "--input-file", "in.csv", "--plot", "inf.svg"), Map.of("BLOCKRUN_JAVA_OPTS", ""));
+        assertEquals(List.of("blockrun: warning: u, y are NaN or infinite at every sample, so the plot has no line for"
+                + " them"), infinite.errLines());
+        assertTrue(Files.readString(dir.resolve("inf.svg")).contains(">y (no finite value)<"), "legend");
+    }
+
     @Test
     void launcherFollowsSymbolicLinksAndReportsAMissingLibrary(@TempDir Path dir) throws IOException {
         Path link = dir.resolve("blockrun");

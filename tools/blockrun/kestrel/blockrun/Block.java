@@ -59,6 +59,18 @@ final class Block {
         return driver.apply(trace);
     }
 
+    /**
+     * What to tell the user before a run with these --set values, when they make the block's
+     * init compute NaN (the block does as its equations say; the run goes on); else null.
+     */
+    String initWarning(Map<String, Double> values) {
+        Double kd = values.get("Kd");
+        if (name.equals("threeterm") && kd != null && kd == 0.0) {
+            return "Kd = 0 makes threeterm's init divide by zero, so every output is NaN";
+        }
+        return null;
+    }
+
     /** time, the inputs, the outputs, and for a user-code block the states that entered each call. */
     List<String> columns() {
         List<String> columns = new ArrayList<>();

@@ -25,7 +25,8 @@ import java.util.concurrent.Callable;
             "Parameters for --set: threeterm Kp, Ki, Kd; halfstep slope; slopeacc startTime; scaler and"
                     + " runsum gain, initGain.",
             "Exit status: 0 done; 1 the block reported an error, or the comparison failed; 2 bad usage or"
-                    + " input.",
+                    + " input; 3 a result could not be written, or an internal error; 141 standard output was"
+                    + " closed by its reader (| head), as for any program that SIGPIPE stops.",
         })
 public final class BlockRun implements Callable<Integer> {
     @Parameters(index = "0", arity = "0..1", paramLabel = "BLOCK",
@@ -70,16 +71,17 @@ public final class BlockRun implements Callable<Integer> {
                     + " block's worked example, held beyond it)")
     String stimulus;
 
-    @Option(names = "--amplitude", paramLabel = "A", description = "height of the stimulus (default 1)")
+    @Option(names = "--amplitude", paramLabel = "A", converter = Real.class,
+            description = "height of the stimulus (default 1)")
     Double amplitude;
 
-    @Option(names = "--period", paramLabel = "P",
+    @Option(names = "--period", paramLabel = "P", converter = Real.class,
             description = "period of the sine, time the ramp takes to rise by A (default 1)")
     Double period;
 
-    @Option(names = "--set", paramLabel = "NAME=VALUE",
+    @Option(names = "--set", paramLabel = "NAME=VALUE", converter = Setting.Converter.class,
             description = "set a parameter from the first sample on; repeatable")
-    Map<String, String> settings = new LinkedHashMap<>();
+    List<Setting> settings = new ArrayList<>();
 
     @Option(names = "--plot", paramLabel = "FILE", description = "plot the inputs and outputs into FILE.png or FILE.svg")
     String plot;
@@ -87,19 +89,26 @@ public final class BlockRun implements Callable<Integer> {
     @Option(names = "--plot-size", paramLabel = "WxH", description = "size of the plot in pixels (default 1000x600)")
     String plotSize;
 
+    @Option(names = "--plot-style", paramLabel = "STYLE", converter = StyleConverter.class,
+            description = "steps: each sample held until the next, as the block sees it (default); lines:"
+                    + " samples joined by straight lines")
+    Plotter.Style plotStyle;
+
     @Option(names = "--compare", paramLabel = "FILE",
             description = "compare each output with the same column of this reference CSV; without"
                     + " --output-file, print only the comparison")
     String compare;
 
-    @Option(names = "--abs-tol", paramLabel = "X", description = "absolute tolerance of --compare (default 0)")
+    @Option(names = "--abs-tol", paramLabel = "X", converter = Real.class,
+            description = "absolute tolerance of --compare (default 0)")
     Double absTol;
 
-    @Option(names = "--rel-tol", paramLabel = "X",
+    @Option(names = "--rel-tol", paramLabel = "X", converter = Real.class,
             description = "relative tolerance of --compare, as a part of the reference value (default 0)")
     Double relTol;
 
-    @Option(names = "--ulp-tol", paramLabel = "N", description = "tolerance of --compare in ULPs (default 0)")
+    @Option(names = "--ulp-tol", paramLabel = "N", converter = Ulps.class,
+            description = "tolerance of --compare in ULPs (default 0)")
     Long ulpTol;
 
     @Option(names = "--trace", description = "print every native call to standard error")
@@ -110,6 +119,14 @@ public final class BlockRun implements Callable<Integer> {
 
     private final PrintStream out;
     private final PrintStream err;
+    /** The run's progress bar, erased before any message. */
+    private Progress progress = new Progress(null, -1, () -> -1);
+
+    private static final String OUT_OF_MEMORY = "blockrun: out of memory: the JVM's heap is too small for this run;"
+            + " give it more with BLOCKRUN_JAVA_OPTS=-Xmx2g (or more)";
+
+    /** Set when a thread other than the command's failed: the run cannot be trusted. */
+    private static volatile boolean threadFailed;
 
     BlockRun(PrintStream out, PrintStream err) {
         this.out = out;
@@ -117,7 +134,34 @@ public final class BlockRun implements Callable<Integer> {
     }
 
     public static void main(String[] args) {
-        System.exit(run(args, System.out, System.err));
+        // The JDK's own threads (ImageIO's, AWT's, shutdown hooks) report in one line too.
+        Thread.setDefaultUncaughtExceptionHandler((thread, e) -> {
+            threadFailed = true;
+            System.err.println("blockrun: internal error: " + oneLine(String.valueOf(e)) + " (in thread "
+                    + thread.getName() + ")");
+        });
+        int status;
+        try {
+            PrintStream out = Output.standardOutput();
+            status = run(args, out, System.err);
+            // What is still buffered for standard output (the help, a table); a failure that the
+            // run reported already is not reported twice.
+            if (status != 3 && status != WriteFailure.BROKEN_PIPE_STATUS) {
+                try {
+                    Output.check(out);
+                } catch (WriteFailure e) {
+                    status = report(System.err, e);
+                }
+            }
+        } catch (OutOfMemoryError e) {
+            System.err.println(OUT_OF_MEMORY);
+            status = 3;
+        } catch (RuntimeException | Error e) {
+            // Outside the command: picocli's own set-up, or the last flush.
+            System.err.println("blockrun: internal error: " + oneLine(e.toString()));
+            status = 3;
+        }
+        System.exit(threadFailed && status == 0 ? 3 : status);
     }
 
     /** Runs the command line and returns the exit status. */
@@ -126,10 +170,51 @@ public final class BlockRun implements Callable<Integer> {
         command.setOut(new java.io.PrintWriter(out, true));
         command.setErr(new java.io.PrintWriter(err, true));
         command.setParameterExceptionHandler((e, arguments) -> {
-            err.println("blockrun: " + oneLine(e.getMessage()) + " (see blockrun --help)");
+            err.println("blockrun: " + usageMessage(e) + " (see blockrun --help)");
             return 2;
         });
+        command.setExecutionExceptionHandler((e, commandLine, parsed) -> {
+            err.println("blockrun: internal error: " + oneLine(e.toString()));
+            return 3;
+        });
         return command.execute(args);
+    }
+
+    /**
+     * picocli's message for bad usage, in the words of blockrun's own: a value that does not
+     * convert is named with its option, the converter's message says what would be valid.
+     */
+    private static String usageMessage(CommandLine.ParameterException e) {
+        if (e.getArgSpec() instanceof CommandLine.Model.OptionSpec option && e.getValue() != null) {
+            if (option.arity().max() == 0) {
+                return option.longestName() + " takes no value, not '" + e.getValue() + "'";
+            }
+            if (e.getCause() instanceof CommandLine.TypeConversionException) {
+                return option.longestName() + " " + e.getValue() + ": " + oneLine(e.getCause().getMessage());
+            }
+        }
+        if (e instanceof CommandLine.MissingParameterException missing && missing.getMissing().size() == 1
+                && missing.getMissing().get(0) instanceof CommandLine.Model.OptionSpec option) {
+            return option.longestName() + " needs a value: " + option.paramLabel();
+        }
+        if (e instanceof CommandLine.UnmatchedArgumentException unmatched && !unmatched.getUnmatched().isEmpty()
+                && !unmatched.getUnmatched().get(0).startsWith("-")) {
+            return "unexpected argument '" + unmatched.getUnmatched().get(0) + "': blockrun takes one BLOCK, then"
+                    + " options";
+        }
+        return oneLine(e.getMessage());
+    }
+
+    /** Prints the one line of a failed write (none for a closed pipe) and returns the exit status. */
+    private static int report(PrintStream err, WriteFailure e) {
+        if (e.brokenPipe) {
+            return WriteFailure.BROKEN_PIPE_STATUS;
+        }
+        if (e.quiet) {
+            return 3;
+        }
+        err.println("blockrun: " + oneLine(e.getMessage()));
+        return 3;
     }
 
     private static String oneLine(String message) {
@@ -141,30 +226,42 @@ public final class BlockRun implements Callable<Integer> {
         try {
             return examples ? examples() : runBlock();
         } catch (UsageException e) {
+            progress.clear();
             err.println("blockrun: " + oneLine(e.getMessage()));
             return 2;
         } catch (BlockFailure e) {
+            progress.clear();
             err.println("blockrun: " + oneLine(e.getMessage()));
             return 1;
+        } catch (WriteFailure e) {
+            progress.clear();
+            return report(err, e);
         } catch (UnsatisfiedLinkError e) {
+            progress.clear();
             err.println("blockrun: cannot load the block's library from " + System.getProperty("java.library.path")
                     + ": " + oneLine(e.getMessage()));
             return 2;
-        } catch (RuntimeException | LinkageError e) {
+        } catch (OutOfMemoryError e) {
+            progress.clear();
+            err.println(OUT_OF_MEMORY);
+            return 3;
+        } catch (RuntimeException | Error e) {
+            progress.clear();
             err.println("blockrun: internal error: " + oneLine(e.toString()));
-            return 2;
+            return 3;
         }
     }
 
     private int examples() {
         if (blockName != null || inputFile != null || outputFile != null || startTime != null
                 || stopTime != null || stepSize != null || stimulus != null || amplitude != null
-                || period != null || !settings.isEmpty() || plot != null || plotSize != null
+                || period != null || !settings.isEmpty() || plot != null || plotSize != null || plotStyle != null
                 || compare != null || absTol != null || relTol != null || ulpTol != null || trace
                 || delimiter != null || !map.isEmpty()) {
             throw new UsageException("--examples takes no BLOCK and no other option");
         }
         Examples.run(out);
+        Output.check(out);
         return 0;
     }
 
@@ -195,85 +292,112 @@ public final class BlockRun implements Callable<Integer> {
             samplePeriod = step.doubleValue();
         }
 
-        List<RowSink> sinks = new ArrayList<>();
-        // With --compare and no --output-file, the comparison is the answer: no table.
-        RowSink result = outputFile != null ? new CsvWriter(outputFile, columns)
-                : compare == null ? new TableWriter(out, columns) : null;
-        if (result != null) {
-            sinks.add(result);
-        }
-        Plotter plotter = null;
-        if (plot != null) {
-            List<String> series = new ArrayList<>(block.inputs);
-            series.addAll(block.outputs);
-            plotter = new Plotter(plot, plotSize != null ? plotSize : "1000x600", columns, series, block.inputs.size());
-            sinks.add(plotter);
-        }
-        Comparison comparison = null;
-        if (compare != null) {
-            comparison = new Comparison(compare, block.outputs, 1 + block.inputs.size(),
-                    absTol != null ? absTol : 0.0, relTol != null ? relTol : 0.0, ulpTol != null ? ulpTol : 0L,
-                    separator);
+        String warning = block.initWarning(values);
+        if (warning != null) {
+            err.println("blockrun: warning: " + warning);
         }
 
-        Trace calls = new Trace(trace ? err : null);
-        Driver driver = block.driver(calls);
-        Progress progress = new Progress(Boolean.getBoolean("blockrun.progress") ? err : null,
-                source.total(), source::fraction);
-        double[] time = new double[1];
-        double[] inputs = new double[block.inputs.size()];
-        double[] outputs = new double[block.outputs.size()];
-        double[] states = new double[block.states.size()];
-        double[] row = new double[columns.size()];
-        long k = 0;
+        // Every sink's file is opened before the run, so that a path that cannot be written
+        // fails at once; each is replaced only when the whole run has succeeded.
+        List<RowSink> sinks = new ArrayList<>();
         boolean completed = false;
+        Comparison comparison = null;
+        long k = 0;
         try {
-            driver.start(values, samplePeriod);
-            while (source.next(time, inputs)) {
-                driver.sample(k, time[0], inputs, outputs, states);
-                row[0] = time[0];
-                System.arraycopy(inputs, 0, row, 1, inputs.length);
-                System.arraycopy(outputs, 0, row, 1 + inputs.length, outputs.length);
-                System.arraycopy(states, 0, row, 1 + inputs.length + outputs.length, states.length);
+            // With --compare and no --output-file, the comparison is the answer: no table.
+            RowSink result = outputFile != null ? CsvWriter.open(outputFile, columns)
+                    : compare == null ? new TableWriter(out, columns) : null;
+            if (result != null) {
+                sinks.add(result);
+            }
+            Plotter plotter = null;
+            if (plot != null) {
+                List<String> series = new ArrayList<>(block.inputs);
+                series.addAll(block.outputs);
+                plotter = new Plotter(plot, plotSize != null ? plotSize : "1000x600",
+                        plotStyle != null ? plotStyle : Plotter.Style.STEPS, columns, series, block.inputs.size(), err);
+                sinks.add(plotter);
+            }
+            if (compare != null) {
+                comparison = new Comparison(compare, block.outputs, 1 + block.inputs.size(),
+                        absTol != null ? absTol : 0.0, relTol != null ? relTol : 0.0, ulpTol != null ? ulpTol : 0L,
+                        separator);
+            }
+
+            Trace calls = new Trace(trace ? err : null);
+            Driver driver = block.driver(calls);
+            // A trace fills the terminal line by line: no bar beside it.
+            progress = new Progress(Boolean.getBoolean("blockrun.progress") && !trace ? err : null,
+                    source.total(), source::fraction);
+            double[] time = new double[1];
+            double[] inputs = new double[block.inputs.size()];
+            double[] outputs = new double[block.outputs.size()];
+            double[] states = new double[block.states.size()];
+            double[] row = new double[columns.size()];
+            try {
+                driver.start(values, samplePeriod);
+                while (source.next(time, inputs)) {
+                    driver.sample(k, time[0], inputs, outputs, states);
+                    row[0] = time[0];
+                    System.arraycopy(inputs, 0, row, 1, inputs.length);
+                    System.arraycopy(outputs, 0, row, 1 + inputs.length, outputs.length);
+                    System.arraycopy(states, 0, row, 1 + inputs.length + outputs.length, states.length);
+                    for (RowSink sink : sinks) {
+                        sink.row(row);
+                    }
+                    if (comparison != null) {
+                        comparison.row(row);
+                    }
+                    k++;
+                    progress.update(k);
+                }
+                progress.finish(k);
+                driver.finish();
+            } catch (BlockFailure e) {
+                // Show the table up to the failing sample; a file, the plot and the comparison
+                // are left out.
+                progress.finish(k);
+                if (result instanceof TableWriter) {
+                    result.finish();
+                }
+                throw e;
+            }
+            if (plotter != null) {
+                String given = inputFile != null ? "input " + (inputFile.equals("-") ? "from standard input" : inputFile)
+                        : block.inputs.isEmpty() ? "no inputs"
+                        : stimulus != null ? "stimulus " + stimulus : "the worked example's inputs";
+                plotter.title(block.name + ": " + driver.parameters(),
+                        block.javaClass + ", " + block.summary + "; " + given + ", " + k + " samples");
+            }
+            for (RowSink sink : sinks) {
+                sink.finish();
+            }
+            if (comparison != null) {
+                comparison.finish();
+            }
+            for (RowSink sink : sinks) {
+                sink.commit();
+            }
+            completed = true;
+        } finally {
+            if (!completed) {
                 for (RowSink sink : sinks) {
-                    sink.row(row);
+                    sink.abandon();
                 }
                 if (comparison != null) {
-                    comparison.row(row);
+                    comparison.close();
                 }
-                k++;
-                progress.update(k);
             }
-            progress.finish();
-            driver.finish();
-            completed = true;
-        } catch (BlockFailure e) {
-            // Show what ran up to the failing sample; the plot and the comparison are left out.
-            progress.finish();
-            if (result != null) {
-                result.finish();
-            }
-            throw e;
-        } finally {
             source.close();
-            if (comparison != null && !completed) {
-                comparison.close();
-            }
-        }
-        if (plotter != null) {
-            String given = inputFile != null ? "input " + (inputFile.equals("-") ? "from standard input" : inputFile)
-                    : block.inputs.isEmpty() ? "no inputs"
-                    : stimulus != null ? "stimulus " + stimulus : "the worked example's inputs";
-            plotter.title(block.name + ": " + driver.parameters(),
-                    block.javaClass + ", " + block.summary + "; " + given + ", " + k + " samples");
-        }
-        for (RowSink sink : sinks) {
-            sink.finish();
         }
         if (comparison != null) {
-            comparison.finish();
             // Standard output may be carrying the CSV; the verdict must not end up inside it.
-            return comparison.report("-".equals(outputFile) ? err : out) ? 0 : 1;
+            PrintStream verdict = "-".equals(outputFile) ? err : out;
+            boolean pass = comparison.report(verdict);
+            if (verdict == out) {
+                Output.check(out);
+            }
+            return pass ? 0 : 1;
         }
         return 0;
     }
@@ -281,8 +405,8 @@ public final class BlockRun implements Callable<Integer> {
     /** The --set values, checked against the names the block's setters or its object reach. */
     private Map<String, Double> parameters(Block block) {
         Map<String, Double> values = new LinkedHashMap<>();
-        for (Map.Entry<String, String> setting : settings.entrySet()) {
-            String name = setting.getKey();
+        for (Setting setting : settings) {
+            String name = setting.name();
             if (!block.parameters.contains(name)) {
                 throw new UsageException(block.parameters.isEmpty()
                         ? block.name + " has no parameters to --set"
@@ -290,9 +414,9 @@ public final class BlockRun implements Callable<Integer> {
                                 + String.join(", ", block.parameters));
             }
             try {
-                values.put(name, Numbers.parse(setting.getValue()));
+                values.put(name, Numbers.parse(setting.value()));
             } catch (NumberFormatException e) {
-                throw new UsageException("--set " + name + "=" + setting.getValue() + ": '" + setting.getValue()
+                throw new UsageException("--set " + name + "=" + setting.value() + ": '" + setting.value()
                         + "' is not a number");
             }
         }
@@ -334,8 +458,8 @@ public final class BlockRun implements Callable<Integer> {
         if (stepSize != null && stepSize.signum() <= 0) {
             throw new UsageException("--step-size " + stepSize.toPlainString() + ": must be above 0");
         }
-        if (plot == null && plotSize != null) {
-            throw new UsageException("--plot-size needs --plot");
+        if (plot == null && (plotSize != null || plotStyle != null)) {
+            throw new UsageException((plotSize != null ? "--plot-size" : "--plot-style") + " needs --plot");
         }
         if (compare == null && (absTol != null || relTol != null || ulpTol != null)) {
             throw new UsageException((absTol != null ? "--abs-tol" : relTol != null ? "--rel-tol" : "--ulp-tol")
@@ -428,6 +552,57 @@ public final class BlockRun implements Callable<Integer> {
                 return new BigDecimal(value.strip());
             } catch (NumberFormatException e) {
                 throw new CommandLine.TypeConversionException("'" + value + "' is not a finite decimal number");
+            }
+        }
+    }
+
+    /** A number for the options that take a double, in the CSV's notation. */
+    static final class Real implements CommandLine.ITypeConverter<Double> {
+        @Override
+        public Double convert(String value) {
+            try {
+                return Numbers.parse(value);
+            } catch (NumberFormatException e) {
+                throw new CommandLine.TypeConversionException("'" + value + "' is not a number");
+            }
+        }
+    }
+
+    /** A whole number of ULPs. */
+    static final class Ulps implements CommandLine.ITypeConverter<Long> {
+        @Override
+        public Long convert(String value) {
+            try {
+                return Long.parseLong(value.strip());
+            } catch (NumberFormatException e) {
+                throw new CommandLine.TypeConversionException("'" + value + "' is not a whole number of ULPs"
+                        + " (0, 1, 2, ...; for a fraction of a value use --abs-tol)");
+            }
+        }
+    }
+
+    static final class StyleConverter implements CommandLine.ITypeConverter<Plotter.Style> {
+        @Override
+        public Plotter.Style convert(String value) {
+            for (Plotter.Style style : Plotter.Style.values()) {
+                if (style.name().equalsIgnoreCase(value.strip())) {
+                    return style;
+                }
+            }
+            throw new CommandLine.TypeConversionException("'" + value + "' is not a plot style: use steps or lines");
+        }
+    }
+
+    /** One --set NAME=VALUE. */
+    record Setting(String name, String value) {
+        static final class Converter implements CommandLine.ITypeConverter<Setting> {
+            @Override
+            public Setting convert(String text) {
+                int equals = text.indexOf('=');
+                if (equals <= 0) {
+                    throw new CommandLine.TypeConversionException("expected NAME=VALUE, such as --set Kp=2");
+                }
+                return new Setting(text.substring(0, equals).strip(), text.substring(equals + 1).strip());
             }
         }
     }

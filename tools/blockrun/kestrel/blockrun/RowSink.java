@@ -6,4 +6,12 @@ interface RowSink {
 
     /** The run has ended normally or by a block's error; write what is still held. */
     void finish();
+
+    /** Every sink has finished: put what was written in its place (a file replaces the old one). */
+    default void commit() {
+    }
+
+    /** The run has failed: leave the destination as it was before the run. */
+    default void abandon() {
+    }
 }

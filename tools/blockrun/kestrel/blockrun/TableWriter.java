@@ -59,7 +59,7 @@ final class TableWriter implements RowSink {
             }
             out.println(line(shown.get(i), width));
         }
-        out.flush();
+        Output.check(out);
     }
 
     private static String[] cells(double[] row) {
