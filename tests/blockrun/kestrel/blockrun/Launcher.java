@@ -22,8 +22,9 @@ final class Launcher {
     /** The build tree's launcher, given by the build. */
     static final Path BLOCKRUN = Path.of(System.getProperty("blockrun.launcher"));
 
+    /** Checked JNI's reports, and any JVM warning, such as newer JDKs' on restricted methods. */
     private static final List<String> JNI_REPORTS = List.of("WARNING in native method", "FATAL ERROR",
-            "WARNING: JNI local refs", "Calling other JNI functions in the scope");
+            "WARNING:", "Calling other JNI functions in the scope");
 
     record Result(int exit, String out, String err) {
         /** Standard error as lines. */
