@@ -4,6 +4,7 @@
 #           table; then callgrind's count of instructions per call of every export path
 #   JVM     ns per sample from Java, in fresh JVMs, beside the floor and the other baselines,
 #           and where the time of one ucbHook call goes
+#   start-up  blockrun's short runs and --version beside a bare JVM that prints one line (hyperfine)
 # With --quick every part runs only a few thousand calls in one JVM: that shows the benchmarks
 # still work (CI runs it) and its figures mean nothing.
 set -euo pipefail
@@ -24,10 +25,12 @@ if $quick; then
     benchmark_args=(--benchmark_min_time=0.001)
     calls=200
     jvm_args=(--quick)
+    startup_runs=3
 else
     benchmark_args=(--benchmark_repetitions=5 --benchmark_report_aggregates_only=true)
     calls=1000
     jvm_args=()
+    startup_runs=30
 fi
 
 echo "Machine: $(lscpu | sed -n 's/^Model name: *//p'), $(nproc) cores"
@@ -44,3 +47,7 @@ echo "=== JVM: one sample from Java"
 "$java" -Djava.library.path="$build:$build/bench" \
     -cp "$build/kestrel-host.jar:$build/bench/kestrel-jvm-benchmark.jar" \
     kestrel.bench.JvmBenchmark "${jvm_args[@]}"
+
+echo
+echo "=== start-up: blockrun beside a bare JVM"
+bench/startup.sh "$build" "$startup_runs"
