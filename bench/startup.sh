@@ -43,9 +43,12 @@ hyperfine --style none -N --warmup 3 --runs "$runs" --export-csv "$work/times.cs
     "$blockrun threeterm --plot $work/x.png" \
     "env XDG_CACHE_HOME=$work/no-cache $blockrun threeterm" >/dev/null
 
-# times.csv: command,mean,stddev,median,user,system,min,max (seconds), one row per command.
-printf '%-34s %10s %8s\n' "median of $runs runs" "seconds" "ratio"
+# times.csv: command,mean,stddev,median,user,system,min,max (seconds), one row per command. The
+# CPU time (user + system, mean) is shown too: on a loaded machine it moves less than the wall
+# time.
+printf '%-34s %8s %6s %8s %6s\n' "median of $runs runs" "wall, s" "ratio" "CPU, s" "ratio"
 tail -n +2 "$work/times.csv" | awk -F, -v names="$(printf '%s\n' "${labels[@]}")" '
     BEGIN { split(names, label, "\n") }
-    { median = $(NF - 4); if (NR == 1) base = median
-      printf "%-34s %10.3f %8.2f\n", label[NR], median, median / base }'
+    { wall = $(NF - 4); cpu = $(NF - 3) + $(NF - 2)
+      if (NR == 1) { base_wall = wall; base_cpu = cpu }
+      printf "%-34s %8.3f %6.2f %8.3f %6.2f\n", label[NR], wall, wall / base_wall, cpu, cpu / base_cpu }'
