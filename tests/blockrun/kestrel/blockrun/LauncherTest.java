@@ -24,11 +24,13 @@ class LauncherTest {
     Path dir;
 
     /**
-     * Locales that are not UTF-8, the first as in a bare container (no LANG, no LC_*): file names
-     * beyond ASCII still open, are written, and show as they are in messages.
+     * Locales that are not UTF-8, the first as in a bare container (no LANG, no LC_*), the last
+     * a UTF-8 locale that is not installed: file names beyond ASCII still open, are written, and
+     * show as they are in messages.
      */
     @ParameterizedTest
-    @ValueSource(strings = {"", "LC_ALL=C", "LANG=POSIX", "LC_CTYPE=C", "LANG=C.UTF-8 LC_ALL=POSIX"})
+    @ValueSource(strings = {"", "LC_ALL=C", "LANG=POSIX", "LC_CTYPE=C", "LANG=C.UTF-8 LC_ALL=POSIX",
+        "LANG=xx_KESTREL.UTF-8"})
     void nonAsciiFileNames(String locale) throws IOException {
         Map<String, String> env = new java.util.HashMap<>();
         for (String setting : locale.split(" ", -1)) {
