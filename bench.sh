@@ -6,6 +6,7 @@
 #           and where the time of one ucbHook call goes
 #   stream  a million samples through blockrun scaler, file to file, beside a minimal Java
 #           program that does the same reading and writing
+#   start-up  blockrun's short runs and --version beside a bare JVM that prints one line (hyperfine)
 # With --quick every part runs only a few thousand calls in one JVM: that shows the benchmarks
 # still work (CI runs it) and its figures mean nothing.
 set -euo pipefail
@@ -26,10 +27,12 @@ if $quick; then
     benchmark_args=(--benchmark_min_time=0.001)
     calls=200
     jvm_args=(--quick)
+    startup_runs=3
 else
     benchmark_args=(--benchmark_repetitions=5 --benchmark_report_aggregates_only=true)
     calls=1000
     jvm_args=()
+    startup_runs=30
 fi
 
 echo "Machine: $(lscpu | sed -n 's/^Model name: *//p'), $(nproc) cores"
@@ -75,3 +78,7 @@ if command -v /usr/bin/time >/dev/null; then
     /usr/bin/time -f "blockrun's peak memory: %M KB" "$build/bin/blockrun" scaler --set gain=2 \
         --input-file "$stream/in.csv" --output-file "$stream/blockrun.csv"
 fi
+
+echo
+echo "=== start-up: blockrun beside a bare JVM"
+bench/startup.sh "$build" "$startup_runs"

@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Builds and runs every test, one step after another; the first failing step stops the run.
 #   release       GCC: native unit tests, bridge tests, library shape checks, JVM end-to-end tests
+#   newer-jdks    the JVM and blockrun tests again on each newer JDK the machine has (none: skipped)
 #   native-clang  clang with -march=native (fused multiply-add where the CPU has it): all again,
 #                 proving the results do not depend on compiler or CPU
 #   debug         AddressSanitizer and UndefinedBehaviorSanitizer: the native tests, and the JVM
@@ -28,6 +29,7 @@ preset() {
 }
 
 step release preset release
+step newer-jdks tools/newer-jdks.sh build/release
 step native-clang preset native-clang
 step debug preset debug
 step fuzz tools/fuzz.sh

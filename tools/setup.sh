@@ -23,6 +23,7 @@ if [[ $preset == arm64 || $preset == arm64-packages ]]; then
     foreign_architectures+=(arm64)
 fi
 packages+=(valgrind)  # bench.sh: instructions per call under callgrind
+packages+=(hyperfine)  # bench.sh: start-up times
 missing=()
 for package in "${packages[@]}"; do
     if ! dpkg-query -W -f='${Status}\n' "$package" 2>/dev/null | grep -q '^install ok installed$'; then

@@ -10,6 +10,7 @@ import java.io.UncheckedIOException;
 import java.nio.charset.StandardCharsets;
 import java.nio.file.Path;
 import java.util.ArrayList;
+import java.util.HashMap;
 import java.util.List;
 import java.util.Map;
 import java.util.concurrent.CompletableFuture;
@@ -22,8 +23,9 @@ final class Launcher {
     /** The build tree's launcher, given by the build. */
     static final Path BLOCKRUN = Path.of(System.getProperty("blockrun.launcher"));
 
+    /** Checked JNI's reports, and any JVM warning, such as newer JDKs' on restricted methods. */
     private static final List<String> JNI_REPORTS = List.of("WARNING in native method", "FATAL ERROR",
-            "WARNING: JNI local refs", "Calling other JNI functions in the scope");
+            "WARNING:", "Calling other JNI functions in the scope");
 
     record Result(int exit, String out, String err) {
         /** Standard error as lines. */
@@ -49,10 +51,32 @@ final class Launcher {
     }
 
     static Result exec(Path program, Path dir, String stdin, List<String> args, Map<String, String> env) {
+        return exec(program, dir, stdin, args, env, false);
+    }
+
+    /**
+     * Runs blockrun in an environment that holds only {@code env}, PATH, and the tests' JAVA_HOME
+     * (the JDK under test), as {@code env -i} would.
+     */
+    static Result runBare(Path dir, Map<String, String> env, String... args) {
+        Map<String, String> bare = new HashMap<>(env);
+        bare.put("PATH", System.getenv("PATH"));
+        String javaHome = System.getenv("JAVA_HOME");
+        if (javaHome != null) {
+            bare.put("JAVA_HOME", javaHome);
+        }
+        return exec(BLOCKRUN, dir, null, List.of(args), bare, true);
+    }
+
+    private static Result exec(Path program, Path dir, String stdin, List<String> args, Map<String, String> env,
+            boolean bare) {
         List<String> command = new ArrayList<>();
         command.add(program.toString());
         command.addAll(args);
         ProcessBuilder builder = new ProcessBuilder(command);
+        if (bare) {
+            builder.environment().clear();
+        }
         builder.environment().put("BLOCKRUN_JAVA_OPTS", "-Xcheck:jni");
         builder.environment().putAll(env);
         if (dir != null) {

@@ -1,0 +1,104 @@
+package kestrel.blockrun;
+
+import static org.junit.jupiter.api.Assertions.assertEquals;
+import static org.junit.jupiter.api.Assertions.assertTrue;
+
+import java.io.IOException;
+import java.nio.file.Files;
+import java.nio.file.Path;
+import java.util.List;
+import java.util.Map;
+import java.util.stream.Stream;
+
+import org.junit.jupiter.api.Test;
+import org.junit.jupiter.api.io.TempDir;
+import org.junit.jupiter.params.ParameterizedTest;
+import org.junit.jupiter.params.provider.ValueSource;
+
+/** What the launcher gives the JVM: a UTF-8 locale, and a class-data archive of its own making. */
+class LauncherTest {
+    private static final String INPUT = "time,u\n0,1\n1,2\n";
+    private static final String RESULT = "time,u,y\n0.0,1.0,1.22\n1.0,2.0,2.44\n";
+
+    @TempDir
+    Path dir;
+
+    /**
+     * Locales that are not UTF-8, the first as in a bare container (no LANG, no LC_*), the last
+     * a UTF-8 locale that is not installed: file names beyond ASCII still open, are written, and
+     * show as they are in messages.
+     */
+    @ParameterizedTest
+    @ValueSource(strings = {"", "LC_ALL=C", "LANG=POSIX", "LC_CTYPE=C", "LANG=C.UTF-8 LC_ALL=POSIX",
+        "LANG=xx_KESTREL.UTF-8"})
+    void nonAsciiFileNames(String locale) throws IOException {
+        Map<String, String> env = new java.util.HashMap<>();
+        for (String setting : locale.split(" ", -1)) {
+            if (!setting.isEmpty()) {
+                env.put(setting.substring(0, setting.indexOf('=')), setting.substring(setting.indexOf('=') + 1));
+            }
+        }
+        Files.writeString(dir.resolve("Messung_ü.csv"), INPUT);
+
+        Launcher.Result run = Launcher.runBare(dir, env, "scaler", "--input-file", "Messung_ü.csv",
+                "--output-file", "Ergebnis_ß.csv");
+        assertEquals(0, run.exit(), run.err());
+        assertEquals(RESULT, Files.readString(dir.resolve("Ergebnis_ß.csv")));
+
+        Launcher.Result missing = Launcher.runBare(dir, env, "scaler", "--input-file", "Messung_ö.csv");
+        assertEquals(2, missing.exit(), missing.err());
+        assertTrue(missing.err().startsWith("blockrun: ") && missing.err().contains("Messung_ö.csv"), missing.err());
+    }
+
+    /**
+     * The first run dumps the archive in the background and leaves nothing else behind; the next
+     * run loads blockrun's classes from it and prints the same.
+     */
+    @Test
+    void archiveMadeOnFirstUseThenMapped() throws IOException, InterruptedException {
+        Path cache = dir.resolve("cache");
+        Map<String, String> env = Map.of("XDG_CACHE_HOME", cache.toString());
+        Launcher.Result first = Launcher.runBare(dir, env, "threeterm");
+        assertEquals(0, first.exit(), first.err());
+
+        Path folder = cache.resolve("kestrel-blockrun");
+        List<Path> left = List.of();
+        for (int i = 0; i < 240; i++) {
+            left = list(folder);
+            if (left.size() == 1 && left.get(0).toString().endsWith(".jsa")) {
+                break;
+            }
+            Thread.sleep(250);
+        }
+        assertEquals(1, left.size(), "the archive alone: " + left);
+        assertTrue(left.get(0).toString().endsWith(".jsa"), "the archive alone: " + left);
+
+        Launcher.Result second = Launcher.runBare(dir,
+                Map.of("XDG_CACHE_HOME", cache.toString(), "BLOCKRUN_JAVA_OPTS", "-Xcheck:jni -Xlog:class+load"),
+                "threeterm");
+        assertEquals(0, second.exit(), second.err());
+        assertTrue(second.out().contains("kestrel.blockrun.BlockRun source: shared objects file"),
+                "BlockRun comes from the archive");
+        List<String> table = second.out().lines().filter(line -> !line.startsWith("[")).toList();
+        assertEquals(first.out().lines().toList(), table);
+    }
+
+    /** A cache that cannot be written (here a file) costs nothing but the archive's speed. */
+    @Test
+    void unwritableCache() throws IOException {
+        Path file = Files.writeString(dir.resolve("not-a-folder"), "");
+        Launcher.Result run = Launcher.runBare(dir, Map.of("XDG_CACHE_HOME", file.toString()), "threeterm");
+        assertEquals(0, run.exit(), run.err());
+        assertEquals("", run.err());
+        assertEquals(List.of(file), list(dir));
+    }
+
+    private static List<Path> list(Path folder) throws IOException {
+        if (!Files.isDirectory(folder)) {
+            return List.of();
+        }
+        try (Stream<Path> entries = Files.list(folder)) {
+            return entries.sorted().toList();
+        }
+    }
+}

@@ -1,0 +1,45 @@
+package kestrel.blockrun;
+
+import java.io.IOException;
+import java.io.OutputStream;
+import java.io.PrintStream;
+import java.nio.charset.StandardCharsets;
+import java.nio.file.Files;
+import java.nio.file.Path;
+import java.util.List;
+
+/**
+ * The runs that the launcher makes once, in a JVM that dumps every class they load into a
+ * class-data archive: one of each kind that a user starts (a table, CSV in and out, both plots,
+ * the version and the help), so that each of them starts from the archive. Exits 1 when a run
+ * fails, and the launcher then keeps no archive.
+ */
+final class Training {
+    private Training() {
+    }
+
+    /** {@code args[0]}: an empty folder for the runs' files. */
+    public static void main(String[] args) throws IOException {
+        Path dir = Path.of(args[0]);
+        Path input = dir.resolve("in.csv");
+        Files.writeString(input, "time,u\n0,1\n1,2\n2,3\n", StandardCharsets.UTF_8);
+        String in = input.toString();
+        List<List<String>> runs = List.of(
+                List.of("threeterm"),
+                List.of("--examples"),
+                List.of("threeterm", "--input-file", in, "--output-file", dir.resolve("out.csv").toString(),
+                        "--plot", dir.resolve("out.png").toString()),
+                List.of("scaler", "--input-file", in, "--plot", dir.resolve("out.svg").toString()),
+                List.of("--version"),
+                List.of("--help"));
+        PrintStream discard = new PrintStream(OutputStream.nullOutputStream(), false, StandardCharsets.UTF_8);
+        int status = 0;
+        for (List<String> run : runs) {
+            if (BlockRun.run(run.toArray(String[]::new), discard, discard) != 0) {
+                System.err.println("blockrun: training run failed: " + String.join(" ", run));
+                status = 1;
+            }
+        }
+        System.exit(status);
+    }
+}
