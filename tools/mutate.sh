@@ -5,7 +5,11 @@
 # edited: the copy lives in $MUTATE_DIR (default build/mutate), each fault is undone in the
 # copy before the next one, and the copy is refreshed from the tree at every start.
 #
-# Usage: tools/mutate.sh [--list] [NAME...]     (NAME: a fault's name or a shell pattern)
+# Usage: tools/mutate.sh [--list] [--rev REV] [NAME...]   (NAME: a fault's name or a shell pattern)
+#   --rev REV      try the faults on commit REV (git archive) instead of the tree as it is now,
+#                  for example the commit before a restructure, to compare the two verdicts
+#   --table FILE   the faults of FILE instead of tools/mutations.txt (say, the table as it was
+#                  at REV, whose lines match the code of then)
 # Environment: MUTATE_DIR (scratch folder), MUTATE_JOBS (build and ctest jobs, default 2).
 # The build needs what tools/setup.sh release installs, and clang for native-clang.
 set -euo pipefail
@@ -48,9 +52,29 @@ parse_table() {
     done <"$table"
     flush
 }
+rev=""
+list=false
+while (($# > 0)); do
+    case $1 in
+    --list)
+        list=true
+        shift
+        ;;
+    --table)
+        table=${2:?--table needs a file}
+        [[ -r $table ]] || die "cannot read $table"
+        shift 2
+        ;;
+    --rev)
+        rev=${2:?--rev needs a commit}
+        git -C "$root" rev-parse --verify -q "$rev^{commit}" >/dev/null || die "no commit $rev"
+        shift 2
+        ;;
+    *) break ;;
+    esac
+done
 parse_table
-
-if [[ ${1:-} == --list ]]; then
+if $list; then
     printf '%s\n' "${names[@]}"
     exit 0
 fi
@@ -71,23 +95,29 @@ done
 ((${#selected[@]} > 0)) || die "no fault matches $*"
 
 # --- the scratch copy -------------------------------------------------------------------
-# Tracked and new (not ignored) files as they are in the tree now, edits included; the build
-# folders under $src/build survive, so that each build after the first is incremental.
+# Tracked and new (not ignored) files as they are in the tree now, edits included (or commit
+# REV's files); the build folders under $src/build survive, so that each build after the first
+# is incremental. Each fault is undone from a copy of its file taken before the edit, never
+# from the tree, which may change while the tool runs.
 refresh_copy() {
     mkdir -p "$src" "$logs"
     find "$src" -mindepth 1 -maxdepth 1 ! -name build -exec rm -rf {} +
-    (cd "$root" && git ls-files -z --cached --others --exclude-standard |
-        while IFS= read -r -d '' f; do [[ -e $f ]] && printf '%s\0' "$f"; done |
-        tar --null -T - -cf -) | tar -C "$src" -xf -
+    if [[ -n $rev ]]; then
+        git -C "$root" archive "$rev" | tar -C "$src" -xf -
+    else
+        (cd "$root" && git ls-files -z --cached --others --exclude-standard |
+            while IFS= read -r -d '' f; do [[ -e $f ]] && printf '%s\0' "$f"; done |
+            tar --null -T - -cf -) | tar -C "$src" -xf -
+    fi
 }
 
-# Puts the file of the fault being tried back as the tree has it: after each fault, and on
-# every way out, Ctrl-C included.
+# Puts the file of the fault being tried back as it was: after each fault, and on every way
+# out, Ctrl-C included.
 current_file=""
+saved=$scratch/unmutated
 restore() {
     if [[ -n $current_file ]]; then
-        cp -p "$root/$current_file" "$src/$current_file"
-        touch "$src/$current_file"  # newer than its mutated build products
+        cp "$saved" "$src/$current_file"  # a new time stamp: newer than its mutated build products
         current_file=""
     fi
 }
@@ -141,9 +171,9 @@ done
 # The suites must pass before any fault is applied, or no verdict means anything.
 for preset in "${needed[@]}"; do
     for label in $(for i in "${selected[@]}"; do echo "${labels[i]}"; done | sort -u); do
-        verdict=$(try "$preset" "$label" "$logs/baseline-$preset.log")
-        [[ $verdict == survived ]] ||
-            die "without any fault, the $label tests under $preset do not pass: see $logs/baseline-$preset.log"
+        log=$logs/baseline-$preset-${label//|/-}.log
+        verdict=$(try "$preset" "$label" "$log")
+        [[ $verdict == survived ]] || die "without any fault, the $label tests under $preset do not pass: see $log"
     done
 done
 
@@ -152,6 +182,7 @@ caught=0 survived=0 broken=0 stale=0
 for i in "${selected[@]}"; do
     name=${names[i]} file=${files[i]}
     [[ -f $src/$file ]] || die "$table: fault $name edits $file, which is not in the tree"
+    cp -p "$src/$file" "$saved"
     current_file=$file
     if ! apply "$src/$file" "${froms[i]}" "${tos[i]}"; then
         restore
