@@ -250,12 +250,21 @@ TEST(Threeterm, InitCallIgnoresTheStatesPassedIn)
     }
 }
 
+// With u = -0.0 the initial x0 = ((-(Tf + T)/Kd)*0.0 + u)/T is -0.0, and so is x0': the
+// negated quotient times the cleared 0.0 is -0.0, which keeps the sign of u in the sum.
 TEST(Threeterm, InitCallWithZeroInputClearsEverything)
 {
-    UcbArrays call = pidCall(1, 0.1, 0.0, {quietNanPayload, -3.0});
-    const UcbArrays expected = after(call, 0.0, {0.0, 0.0}, {0.0, 0.0});
-    run(call);
-    EXPECT_SAME_ARRAYS(call, expected);
+    const struct {
+        double u;
+        std::vector<double> states;
+    } cases[] = {{0.0, {0.0, 0.0}}, {-0.0, {-0.0, 0.0}}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE("u = " + show(c.u));
+        UcbArrays call = pidCall(1, 0.1, c.u, {quietNanPayload, -3.0});
+        const UcbArrays expected = after(call, 0.0, c.states, c.states);
+        run(call);
+        EXPECT_SAME_ARRAYS(call, expected);
+    }
 }
 
 // With T = 0 and Tf = 0 the divisor Tf + T is zero. By the IEEE-754 rules: the derivative term
