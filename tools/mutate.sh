@@ -97,17 +97,19 @@ done
 # --- the scratch copy -------------------------------------------------------------------
 # Tracked and new (not ignored) files as they are in the tree now, edits included (or commit
 # REV's files); the build folders under $src/build survive, so that each build after the first
-# is incremental. Each fault is undone from a copy of its file taken before the edit, never
-# from the tree, which may change while the tool runs.
+# is incremental. The files get the time of the copy (tar -m), not their own: a file put back
+# with an older time than the build products of a fault tried on it would not be rebuilt. Each
+# fault is undone from a copy of its file taken before the edit, never from the tree, which
+# may change while the tool runs.
 refresh_copy() {
     mkdir -p "$src" "$logs"
     find "$src" -mindepth 1 -maxdepth 1 ! -name build -exec rm -rf {} +
     if [[ -n $rev ]]; then
-        git -C "$root" archive "$rev" | tar -C "$src" -xf -
+        git -C "$root" archive "$rev" | tar -C "$src" -xmf -
     else
         (cd "$root" && git ls-files -z --cached --others --exclude-standard |
             while IFS= read -r -d '' f; do [[ -e $f ]] && printf '%s\0' "$f"; done |
-            tar --null -T - -cf -) | tar -C "$src" -xf -
+            tar --null -T - -cf -) | tar -C "$src" -xmf -
     fi
 }
 
