@@ -172,7 +172,9 @@ for preset in "${needed[@]}"; do
 done
 # The suites must pass before any fault is applied, or no verdict means anything.
 for preset in "${needed[@]}"; do
-    for label in $(for i in "${selected[@]}"; do echo "${labels[i]}"; done | sort -u); do
+    for label in $(for i in "${selected[@]}"; do
+                       [[ " $(presets_for "${files[i]}") " == *" $preset "* ]] && echo "${labels[i]}"
+                   done | sort -u); do
         log=$logs/baseline-$preset-${label//|/-}.log
         verdict=$(try "$preset" "$label" "$log")
         [[ $verdict == survived ]] || die "without any fault, the $label tests under $preset do not pass: see $log"
