@@ -53,6 +53,9 @@ inline void init(const FullModel& model, JNIEnv* env, jobject self, jboolean fir
     model.routines.modelInitialize(firstTime);
     if (!firstTime) return;
 
+    // The output is cleared before the lookup of initGain, not after it: without that field
+    // the call ends at the lookup with NoSuchFieldError pending, and the caller must still find
+    // the whole model cleared, input, state and output, with only the gain as it was.
     *model.outputSignal = 0.0;
     const jclass objectClass = env->GetObjectClass(self);
     const jfieldID initGain = env->GetFieldID(objectClass, "initGain", "D");

@@ -90,20 +90,6 @@ inline void release(JNIEnv* env, const PinnedDoubles& argument, jint mode)
     env->ReleaseDoubleArrayElements(argument.array, argument.elements, mode);
 }
 
-// Pins in argument order and stops at the first failure.
-template <class... Arguments>
-[[gnu::always_inline]] inline bool pinAll(JNIEnv* env, Arguments&... arguments)
-{
-    return (pin(env, arguments) && ...);
-}
-
-// Releases every argument in pinning order: mode 0 copies the results back.
-template <class... Arguments>
-[[gnu::always_inline]] inline void releaseAll(JNIEnv* env, const Arguments&... arguments)
-{
-    (release(env, arguments, 0), ...);
-}
-
 // After a failed pin: releases what was pinned, in pinning order, without copying anything
 // back, as nothing was computed. The arguments come by value, so that on the normal path the
 // pinned pointers can stay in registers instead of being kept in memory for this call.
@@ -112,6 +98,67 @@ template <class... Arguments>
 {
     ((arguments.elements != nullptr ? release(env, arguments, JNI_ABORT) : void()), ...);
 }
+
+// Pins in argument order and stops at the first failure.
+template <class... Arguments>
+[[gnu::always_inline]] inline bool pinAll(JNIEnv* env, Arguments&... arguments)
+{
+    return (pin(env, arguments) && ...);
+}
+
+// The eight array arguments of one ucbHook call, pinned in parameter order for as long as the
+// holder lives. No way out of the call leaks a pin or writes back arrays that nothing computed:
+// a failed pin stops the pinning and releases the arrays pinned before it at once, in pinning
+// order, with JNI_ABORT (free, copy nothing back); otherwise the holder releases all eight in
+// pinning order when it goes out of scope, with mode 0 (copy back and free) once copyBack()
+// has been called, else with JNI_ABORT.
+//
+// The holder is inlined into ucbHook and its address never leaves it, so the compiler keeps
+// the pointers in registers and sees the release mode as the constant it is on each path: it
+// costs no instruction over pins and releases written out by hand.
+class PinnedArguments {
+public:
+    [[gnu::always_inline]] PinnedArguments(JNIEnv* env, jintArray intInfo, jdoubleArray realInfo,
+                                           jdoubleArray inputs, jdoubleArray states, jdoubleArray nextStates,
+                                           jdoubleArray outputs, jdoubleArray realParams, jintArray intParams)
+        : info{intInfo}, real{realInfo}, in{inputs}, now{states}, next{nextStates}, out{outputs},
+          realParameters{realParams}, intParameters{intParams}, env_(env)
+    {
+        // Released at once, where GCC knows which arrays are pinned, rather than in the
+        // destructor, where it would have to carry that knowledge through the call.
+        pinned_ = pinAll(env, info, real, in, now, next, out, realParameters, intParameters);
+        if (!pinned_) [[unlikely]] abortPinned(env, info, real, in, now, next, out, realParameters, intParameters);
+    }
+    PinnedArguments(const PinnedArguments&) = delete;
+    PinnedArguments& operator=(const PinnedArguments&) = delete;
+
+    [[gnu::always_inline]] ~PinnedArguments()
+    {
+        if (!pinned_) [[unlikely]] return;
+        release(env_, info, mode_);
+        release(env_, real, mode_);
+        release(env_, in, mode_);
+        release(env_, now, mode_);
+        release(env_, next, mode_);
+        release(env_, out, mode_);
+        release(env_, realParameters, mode_);
+        release(env_, intParameters, mode_);
+    }
+
+    // False when a pin failed: OutOfMemoryError is pending, and no element may be used.
+    explicit operator bool() const { return pinned_; }
+    // The arrays now hold results: the releases copy them back.
+    void copyBack() { mode_ = 0; }
+
+    PinnedInts info;
+    PinnedDoubles real, in, now, next, out, realParameters;
+    PinnedInts intParameters;
+
+private:
+    JNIEnv* env_;
+    bool pinned_ = false;
+    jint mode_ = JNI_ABORT;
+};
 
 template <const auto& block>
 void ucbHook(JNIEnv* env, jobject self, jintArray intInfo, jdoubleArray realInfo,
@@ -123,6 +170,11 @@ void ucbHook(JNIEnv* env, jobject self, jintArray intInfo, jdoubleArray realInfo
     constexpr auto outputLength = static_cast<jsize>(P::outputCount);
     constexpr auto stateLength = static_cast<jsize>(P::stateCount);
 
+    // The class and the field IDs are looked up anew on every call and never kept, although
+    // GetFieldID is the largest part of a call's cost. The class is the run-time class of this
+    // call's object, which may differ from call to call (a subclass, whose own field of the same
+    // name hides the inherited one), and a field ID is only valid while its class stays loaded;
+    // keeping IDs would take static data and code run at load time, and the bridge has neither.
     const jclass objectClass = env->GetObjectClass(self);
     jint inputCount = 0;
     jint outputCount = 0;
@@ -143,19 +195,12 @@ void ucbHook(JNIEnv* env, jobject self, jintArray intInfo, jdoubleArray realInfo
         return;
     }
 
-    PinnedInts info{intInfo};
-    PinnedDoubles real{realInfo}, in{inputs}, now{states}, next{nextStates}, out{outputs},
-        realParameters{realParams};
-    PinnedInts intParameters{intParams};
-
-    if (!pinAll(env, info, real, in, now, next, out, realParameters, intParameters)) [[unlikely]] {
-        abortPinned(env, info, real, in, now, next, out, realParameters, intParameters);
-        return;
-    }
-    ucbEntry<block>(info.elements, real.elements, in.elements, &inputCount, now.elements,
-                    next.elements, &stateCount, out.elements, &outputCount,
-                    realParameters.elements, intParameters.elements);
-    releaseAll(env, info, real, in, now, next, out, realParameters, intParameters);
+    PinnedArguments pins(env, intInfo, realInfo, inputs, states, nextStates, outputs, realParams, intParams);
+    if (!pins) [[unlikely]] return;  // the holder releases what it pinned, copying nothing back
+    ucbEntry<block>(pins.info.elements, pins.real.elements, pins.in.elements, &inputCount, pins.now.elements,
+                    pins.next.elements, &stateCount, pins.out.elements, &outputCount,
+                    pins.realParameters.elements, pins.intParameters.elements);
+    pins.copyBack();
 }
 
 }  // namespace ucb

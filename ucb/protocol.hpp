@@ -47,6 +47,11 @@ struct SubsystemInfo {
     jint resetOnlyFlag;
     double time;
     double samplePeriod;
+    // The block's parameter variables, in the block's order, pointed at anew on every call.
+    // A computation reads its parameters through these, not by name: everything it works on
+    // comes from the records this protocol fills, and these are the variables the setters and
+    // getters use, read at the moment of use, so a value a setter stored between two calls, or
+    // the defaults an init call has just reloaded, count from that call on.
     std::array<double*, Params> params;
 };
 

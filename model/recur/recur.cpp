@@ -20,6 +20,9 @@ constinit WorkArea work{};
 void modelInitialize(jboolean firstTime)
 {
     if (firstTime) {
+        // Zero bytes in every member of the work area, the model's record of states: as long
+        // as the record has one member the line below sets it again, but this is what clears
+        // any member the record gains, on a first-time init only.
         work = {};
         inputSignal = 0.0;
     }

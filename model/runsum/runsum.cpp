@@ -24,6 +24,9 @@ void modelInitialize(jboolean firstTime)
 {
     if (firstTime) {
         errorStatus = nullptr;
+        // Zero bytes in every member of the work area, the model's record of states: as long
+        // as the record has one member the line below sets it again, but this is what clears
+        // any member the record gains, on a first-time init only.
         work = {};
         inputSignal = 0.0;
     }

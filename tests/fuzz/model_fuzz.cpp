@@ -28,7 +28,6 @@
 namespace {
 
 using fuzz::fail;
-using fuzz::FakeJvm;
 using fuzz::Reader;
 using fuzz::sameBits;
 
@@ -140,10 +139,10 @@ struct Receiver {
     double gain;
 };
 
-Receiver makeReceiver(FakeJvm& jvm, const char* javaClass, GainField form, double gain)
+Receiver makeReceiver(fake::Jvm& jvm, const char* javaClass, GainField form, double gain)
 {
-    std::vector<fuzz::FieldDeclaration> declared = {{"n", "I"}};  // a decoy
-    std::vector<fuzz::FieldDeclaration> inherited;
+    std::vector<fake::Field> declared = {{"n", "I"}};  // a decoy
+    std::vector<fake::Field> inherited;
     switch (form) {
     case GainField::Declared: declared.push_back({"initGain", "D"}); break;
     case GainField::Inherited: inherited.push_back({"initGain", "D"}); break;
@@ -152,14 +151,14 @@ Receiver makeReceiver(FakeJvm& jvm, const char* javaClass, GainField form, doubl
     case GainField::Static: declared.push_back({"initGain", "D", true}); break;
     }
     const jclass base = jvm.defineClass("Base", inherited);
-    const jobject self = jvm.newObject(jvm.defineClass(javaClass, declared, base));
+    const jobject self = jvm.newObject(javaClass, jvm.defineClass(javaClass, declared, base));
     jvm.setDouble(self, "initGain", gain);
     const bool found = form == GainField::Declared || form == GainField::Inherited;
     return {self, found, gain};
 }
 
 // One export call, checked: its JNI calls, its exception, its effect through the model.
-void call(FakeJvm& jvm, Library library, int exportChoice, const Receiver& receiver, Reader& in)
+void call(fake::Jvm& jvm, Library library, int exportChoice, const Receiver& receiver, Reader& in)
 {
     const Exports& e = exports[library];
     JNIEnv* const env = jvm.env();
@@ -176,7 +175,7 @@ void call(FakeJvm& jvm, Library library, int exportChoice, const Receiver& recei
             if (receiver.hasGain) {
                 models[library].gain = receiver.gain;
             } else {
-                if (jvm.pendingClass() != "java/lang/NoSuchFieldError") fail("init without initGain left no NoSuchFieldError");
+                if (!jvm.pendingException() || jvm.pendingException()->className != "java/lang/NoSuchFieldError") fail("init without initGain left no NoSuchFieldError");
                 jvm.clearException();  // the caller's Java code sees it here
             }
         }
@@ -210,7 +209,7 @@ void call(FakeJvm& jvm, Library library, int exportChoice, const Receiver& recei
         if (e.errorStatus(env, receiver.self) != nullptr) fail("ErrorStatus returned a string");
         break;
     }
-    if (jvm.exceptionPending()) fail("an export left an exception pending:", jvm.pendingClass().c_str());
+    if (jvm.pendingException()) fail("an export left an exception pending:", jvm.pendingException()->className.c_str());
     if (!mayCallJni && jvm.calls() != callsBefore) fail("an export called the JNI environment:", e.library);
 }
 
@@ -219,7 +218,7 @@ void call(FakeJvm& jvm, Library library, int exportChoice, const Receiver& recei
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
     Reader in(data, size);
-    FakeJvm jvm;
+    fake::Jvm jvm;
 
     // Whatever earlier inputs did, the model knows it: check, then start from a known state.
     checkAll(jvm.env());

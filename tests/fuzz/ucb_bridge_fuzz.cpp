@@ -29,7 +29,6 @@
 namespace {
 
 using fuzz::fail;
-using fuzz::FakeJvm;
 using fuzz::Reader;
 using fuzz::sameBits;
 using fuzz::UcbBlock;
@@ -105,7 +104,7 @@ void resetOnly(const UcbBlock& block)
                 &block.p, outputs.data(), &block.m, nullptr, nullptr);
 }
 
-bool sameContents(FakeJvm& jvm, const std::vector<void*>& handles, const std::vector<ArrayArgument>& arrays)
+bool sameContents(fake::Jvm& jvm, const std::vector<void*>& handles, const std::vector<ArrayArgument>& arrays)
 {
     for (std::size_t i = 0; i < arrays.size(); ++i) {
         if (arrays[i].isNull) continue;
@@ -132,8 +131,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const std::array<jint, 3> blockCounts = {block.n, block.m, block.p};
     std::array<FieldForm, 3> forms{};
     std::array<jint, 3> counts{};
-    std::vector<fuzz::FieldDeclaration> declared;
-    std::vector<fuzz::FieldDeclaration> inherited;
+    std::vector<fake::Field> declared;
+    std::vector<fake::Field> inherited;
     for (std::size_t i = 0; i < 3; ++i) {
         forms[i] = readFieldForm(in);
         counts[i] = in.byte() < 224 ? blockCounts[i] : in.integer();
@@ -155,19 +154,19 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     for (ArrayArgument& argument : arrays) readArray(in, argument);
     const int failingPin = in.byte() % 12;  // 1 to 8: that pin fails; otherwise none
 
-    FakeJvm jvm;
+    fake::Jvm jvm;
     const jclass base = jvm.defineClass("Base", inherited);
     const jclass blockClass = jvm.defineClass(block.javaClass, declared, base);
-    const jobject self = jvm.newObject(blockClass);
+    const jobject self = jvm.newObject(block.javaClass, blockClass);
     for (std::size_t i = 0; i < 3; ++i) jvm.setInt(self, fieldNames[i], counts[i]);
     std::vector<void*> handles;
     for (const ArrayArgument& argument : arrays) {
         if (argument.isNull) {
             handles.push_back(nullptr);
         } else if (argument.holdsInts) {
-            handles.push_back(jvm.newIntArray(argument.ints));
+            handles.push_back(jvm.newIntArray(argument.name, argument.ints));
         } else {
-            handles.push_back(jvm.newDoubleArray(argument.doubles));
+            handles.push_back(jvm.newDoubleArray(argument.name, argument.doubles));
         }
     }
 
@@ -213,19 +212,21 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
     if (expectedException == nullptr && jvm.pinFailed()) expectedException = "java/lang/OutOfMemoryError";
     if (expectedException != nullptr) {
-        if (jvm.pendingClass() != expectedException) {
+        const std::string pendingClass = jvm.pendingException() ? jvm.pendingException()->className : "";
+        const std::string pendingMessage = jvm.pendingException() ? jvm.pendingException()->message : "";
+        if (pendingClass != expectedException) {
             std::fprintf(stderr, "%s: expected %s (%s), pending: '%s'\n", block.library, expectedException,
-                         expectedName != nullptr ? expectedName : "", jvm.pendingClass().c_str());
+                         expectedName != nullptr ? expectedName : "", jvm.pendingException()->className.c_str());
             fail("the call did not end with the expected exception");
         }
-        if (expectedName != nullptr && jvm.pendingMessage().find(expectedName) == std::string::npos) {
+        if (expectedName != nullptr && pendingMessage.find(expectedName) == std::string::npos) {
             fail("the exception's message does not name", expectedName);
         }
         if (!sameContents(jvm, handles, arrays)) fail("a rejected call changed an array");
         if (!sameBits(parameters(block), markers)) fail("a rejected call ran ucbEntry (the parameters changed)");
         return 0;
     }
-    if (jvm.exceptionPending()) fail("an exception is pending after a call in order:", jvm.pendingClass().c_str());
+    if (jvm.pendingException()) fail("an exception is pending after a call in order:", jvm.pendingException()->className.c_str());
     if (!sameContents(jvm, handles, reference)) fail("the Java arrays differ from what ucbEntry makes of them");
     if (!sameBits(parameters(block), parametersAfterEntry)) fail("the parameters differ from ucbEntry's");
     return 0;

@@ -4,7 +4,7 @@
 // environment that fails the test at any JNI call, since none of them may use it.
 
 #include "exact.hpp"
-#include "fake_jni.hpp"
+#include "fake_jvm.hpp"
 
 #include "Kestrel_SequentialDataProcessing_RecurBlock.h"
 #include "Kestrel_SequentialDataProcessing_RunsumBlock.h"

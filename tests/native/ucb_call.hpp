@@ -4,7 +4,7 @@
 // contents of the eight arrays before it and compare all eight, bit for bit, after it.
 
 #include "exact.hpp"
-#include "fake_jni.hpp"
+#include "fake_jvm.hpp"
 
 #include <gtest/gtest.h>
 #include <jni.h>

@@ -111,7 +111,9 @@ struct Case {
 
 // Inexact (0.5*T)*u and T*u products that each round before the add. The first output of an init
 // call is g*x0 only up to that rounding: 20.0 for u = 199.7 at T = 0.7, one ulp above for -77.7
-// at T = 0.3.
+// at T = 0.3. The half step is (0.5*T)*u, not 0.5*(T*u): with T = 1.5e308 and u = 1.5 the full
+// step T*u overflows to the next state's infinity, while the half step stays finite and so does
+// the output.
 TEST(Halfstep, InexactProductsRoundBeforeTheyAreAdded)
 {
     const std::vector<Case> cases = {
@@ -120,6 +122,7 @@ TEST(Halfstep, InexactProductsRoundBeforeTheyAreAdded)
         {0, 0.3, 3.0, 0.1, 0x1.1999999999999p+0, 0x1.fffffffffffffp-1, 0.1},
         {0, 0.1, 2.9, -0.1, 0x1.70a3d70a3d708p-4, 0x1.851eb851eb851p-3, -0.1},
         {0, 0.3, 0.7, -0.1, 0x1.47ae147ae1470p-7, 0x1.c28f5c28f5c28p-4, -0.1},
+        {0, 1.5e308, 1.5, -1e308, 0x1.1ccf385ebc8ap+1021, inf, -1e308},
     };
     resetToDefaults();
     for (const Case& c : cases) {

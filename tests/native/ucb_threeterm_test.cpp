@@ -133,13 +133,16 @@ struct OrdinaryCall {
 };
 
 // With Kp = 0, Ki = 1 and Kd = 1 the output is the integral update and the derivative term
-// alone, so their roundings are not hidden under a large proportional term.
+// alone, so their roundings are not hidden under a large proportional term. The derivative
+// term is ((u - T*x0)*Kd)/(Tf + T), not (u - T*x0)*(Kd/(Tf + T)): for u = 0.7 and x0 = 1 the two
+// differ in the last bit.
 TEST(Threeterm, OutputKeepsTheRoundingOfEachTerm)
 {
     const std::vector<OrdinaryCall> calls = {
         {0.7, {7.0, 0.1}, 0x1.5c28f5c28f59ap-3, {0x1.bffffffffffffp+2, 0x1.5c28f5c28f5c2p-3}},
         {3.0, {30.0, 0.2}, 0x1p-1, {0x1.ep+4, 0x1p-1}},
         {0.7, {7.0, 0.3}, 0x1.7ae147ae1479ap-2, {0x1.bffffffffffffp+2, 0x1.7ae147ae147aep-2}},
+        {0.7, {1.0, 0.0}, 0x1.847ae147ae147p+2, {0x1.bffffffffffffp+2, 0x1.1eb851eb851ebp-4}},
     };
     resetToDefaults();
     setKp(0.0);
@@ -250,12 +253,21 @@ TEST(Threeterm, InitCallIgnoresTheStatesPassedIn)
     }
 }
 
+// With u = -0.0 the initial x0 = ((-(Tf + T)/Kd)*0.0 + u)/T is -0.0, and so is x0': the
+// negated quotient times the cleared 0.0 is -0.0, which keeps the sign of u in the sum.
 TEST(Threeterm, InitCallWithZeroInputClearsEverything)
 {
-    UcbArrays call = pidCall(1, 0.1, 0.0, {quietNanPayload, -3.0});
-    const UcbArrays expected = after(call, 0.0, {0.0, 0.0}, {0.0, 0.0});
-    run(call);
-    EXPECT_SAME_ARRAYS(call, expected);
+    const struct {
+        double u;
+        std::vector<double> states;
+    } cases[] = {{0.0, {0.0, 0.0}}, {-0.0, {-0.0, 0.0}}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE("u = " + show(c.u));
+        UcbArrays call = pidCall(1, 0.1, c.u, {quietNanPayload, -3.0});
+        const UcbArrays expected = after(call, 0.0, c.states, c.states);
+        run(call);
+        EXPECT_SAME_ARRAYS(call, expected);
+    }
 }
 
 // With T = 0 and Tf = 0 the divisor Tf + T is zero. By the IEEE-754 rules: the derivative term

@@ -23,6 +23,7 @@ void subsystemStep(ucb::InputRecord<1>& input, ucb::OutputRecord<1>& output,
 {
     const double u = input.u[0];
     const double T = info.samplePeriod;
+    // The parameters through info.params (see SubsystemInfo), as references: read at their use.
     const double& g = *info.params[0];
     const double& x0 = *info.params[1];
     double& c = ucb::current(states)[0];

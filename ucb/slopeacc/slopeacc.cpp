@@ -28,6 +28,7 @@ void subsystemStep(ucb::OutputRecord<1>& output, ucb::StateBuffer<1>& states,
     const bool initCall = info.initFlag != 0;
     const double t = info.time;
     const double T = info.samplePeriod;
+    // The parameters through info.params (see SubsystemInfo), as references: read at their use.
     const double& ts = *info.params[0];
     const double& s = *info.params[1];
     const double& g = *info.params[2];

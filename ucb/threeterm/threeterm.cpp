@@ -27,6 +27,7 @@ void subsystemStep(ucb::InputRecord<1>& input, ucb::OutputRecord<1>& output,
 {
     const double u = input.u[0];
     const double T = info.samplePeriod;
+    // The parameters through info.params (see SubsystemInfo), as references: read at their use.
     const double& kp = *info.params[0];
     const double& ki = *info.params[1];
     const double& kd = *info.params[2];

@@ -1,8 +1,9 @@
-#include "fake_jni.hpp"
-
-#include <gtest/gtest.h>
+#include "fake_jvm.hpp"
 
 #include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
 #include <type_traits>
 #include <utility>
 
@@ -24,6 +25,24 @@ std::string modeName(jint mode)
     case JNI_ABORT: return "JNI_ABORT";
     default: return "mode " + std::to_string(mode);
     }
+}
+
+// Every JNI function the fake does not implement: a library that calls one has changed what it
+// asks of the JVM, and the fake cannot give a sensible answer, so the process ends.
+template <std::size_t Slot>
+void unimplemented()
+{
+    std::fprintf(stderr, "fake JVM: call of an unimplemented JNI function, table slot %zu\n", Slot);
+    std::abort();
+}
+
+template <std::size_t... Slots>
+void fillWithTraps(JNINativeInterface_& table, std::index_sequence<Slots...>)
+{
+    using Trap = void (*)();
+    const Trap traps[] = {&unimplemented<Slots>...};
+    static_assert(sizeof traps == sizeof table);
+    std::memcpy(&table, traps, sizeof table);
 }
 
 }  // namespace
@@ -66,7 +85,9 @@ struct Jvm::Functions {
         jvm.enter("GetFieldID(" + nameOf(declaring) + ", " + name + ", " + signature + ")", false);
         for (; declaring != nullptr; declaring = declaring->super) {
             for (const Field& field : declaring->fields) {
-                if (field.name == name && field.signature == signature) return handleOf<jfieldID>(&field);
+                if (field.name == name && field.signature == signature && !field.isStatic) {
+                    return handleOf<jfieldID>(&field);
+                }
             }
         }
         jvm.pending_ = Exception{"java/lang/NoSuchFieldError", name};
@@ -77,7 +98,7 @@ struct Jvm::Functions {
     // superclass, and of the type the Get<Type>Field function reads.
     template <class Value>
     static Value getField(JNIEnv* env, jobject object, jfieldID id, const char* function,
-                          const char* signature, std::map<std::string, Value> Ref::*values)
+                          const char* signature, std::map<const Field*, Value> Ref::*values)
     {
         Jvm& jvm = jvmOf(env);
         const Ref* self = jvm.find(object, Kind::Object, function);
@@ -88,11 +109,11 @@ struct Jvm::Functions {
             }
         }
         jvm.enter(std::string(function) + "(" + nameOf(self) + ", " + (field ? field->name : "?") + ")", false);
-        if (field == nullptr || field->signature != signature) {
-            ADD_FAILURE() << function << " got a field ID that is not a " << signature << " field of the object";
+        if (field == nullptr || field->signature != signature || field->isStatic) {
+            violation(std::string(function) + " got a field ID that is not a " + signature + " instance field of the object");
             return Value{};
         }
-        const auto value = (self->*values).find(field->name);
+        const auto value = (self->*values).find(field);
         return value == (self->*values).end() ? Value{} : value->second;
     }
 
@@ -116,7 +137,7 @@ struct Jvm::Functions {
             }
         }
         jvm.enter("GetArrayLength(?)", false);
-        ADD_FAILURE() << "GetArrayLength got a reference that is not an array";
+        violation("GetArrayLength got a reference that is not an array");
         return 0;
     }
 
@@ -128,6 +149,7 @@ struct Jvm::Functions {
         jvm.enter(std::string(function) + "(" + nameOf(array) + (isCopy ? ", isCopy)" : ")"), false);
         if (array == nullptr) return nullptr;
         if (jvm.pinsUntilFailure_ > 0 && --jvm.pinsUntilFailure_ == 0) {
+            jvm.pinFailed_ = true;
             jvm.pending_ = Exception{"java/lang/OutOfMemoryError", array->name};
             return nullptr;
         }
@@ -150,15 +172,15 @@ struct Jvm::Functions {
         const auto copy = std::find_if(handedOut.begin(), handedOut.end(),
                                        [elements](const auto& c) { return c.get() == elements; });
         if (copy == handedOut.end()) {
-            ADD_FAILURE() << array->name << " released with a pointer it does not have pinned"
-                          << " (released twice, or pinned from another array)";
+            violation(array->name + " released with a pointer it does not have pinned"
+                      " (released twice, or pinned from another array)");
             return;
         }
         std::vector<Element>& target = elementsOf<Element>(*array);
         if (mode == 0 || mode == JNI_COMMIT) {
             std::copy(copy->get(), copy->get() + target.size(), target.begin());
         } else if (mode != JNI_ABORT) {
-            ADD_FAILURE() << array->name << " released with " << modeName(mode);
+            violation(array->name + " released with " + modeName(mode));
         }
         if (mode != JNI_COMMIT) handedOut.erase(copy);
     }
@@ -213,6 +235,7 @@ struct Jvm::Functions {
 
 Jvm::Jvm()
 {
+    fillWithTraps(functions_, std::make_index_sequence<sizeof(JNINativeInterface_) / sizeof(void (*)())>{});
     functions_.GetObjectClass = Functions::GetObjectClass;
     functions_.GetFieldID = Functions::GetFieldID;
     functions_.GetIntField = Functions::GetIntField;
@@ -232,12 +255,12 @@ Jvm::Jvm()
     }
 }
 
-Jvm::~Jvm()
+Jvm::~Jvm() { checkAllReleased(); }
+
+void Jvm::checkAllReleased() const
 {
     for (const Ref& ref : refs_) {
-        if (!ref.intCopies.empty() || !ref.doubleCopies.empty()) {
-            ADD_FAILURE() << ref.name << " was pinned and never released";
-        }
+        if (!ref.intCopies.empty() || !ref.doubleCopies.empty()) violation(ref.name + " was pinned and not released");
     }
 }
 
@@ -254,15 +277,16 @@ Jvm::Ref* Jvm::find(const void* handle, Ref::Kind kind, const char* function) co
         // The fake owns every Ref; a JNI function may change what its reference points at.
         if (static_cast<const void*>(&ref) == handle && ref.kind == kind) return const_cast<Ref*>(&ref);
     }
-    ADD_FAILURE() << function << " got a reference that is not of the kind it takes";
+    violation(std::string(function) + " got a reference that is not of the kind it takes");
     return nullptr;
 }
 
 void Jvm::enter(const std::string& call, bool isRelease)
 {
     log_.push_back(call);
-    if (rejectCalls_) ADD_FAILURE() << "unexpected JNI call " << call;
-    if (pending_ && !isRelease) ADD_FAILURE() << call << " called with " << pending_->className << " pending";
+    ++calls_;
+    if (rejectCalls_) violation("unexpected JNI call " + call);
+    if (pending_ && !isRelease) violation(call + " called with " + pending_->className + " pending");
     if (observer_) observer_(call);
 }
 
@@ -272,14 +296,39 @@ jclass Jvm::defineClass(const std::string& name, std::vector<Field> fields, jcla
     return add<jclass>({.kind = Ref::Kind::Class, .name = name, .super = superclass, .fields = std::move(fields)});
 }
 
-jobject Jvm::newObject(const std::string& name, jclass objectClass, std::map<std::string, jint> ints,
-                       std::map<std::string, jdouble> doubles)
+jobject Jvm::newObject(const std::string& name, jclass objectClass, const std::map<std::string, jint>& ints,
+                       const std::map<std::string, jdouble>& doubles)
 {
-    return add<jobject>({.kind = Ref::Kind::Object,
-                         .name = name,
-                         .objectClass = find(objectClass, Ref::Kind::Class, "newObject"),
-                         .intFields = std::move(ints),
-                         .doubleFields = std::move(doubles)});
+    const jobject object =
+        add<jobject>({.kind = Ref::Kind::Object, .name = name, .objectClass = find(objectClass, Ref::Kind::Class, "newObject")});
+    for (const auto& [field, value] : ints) setInt(object, field, value);
+    for (const auto& [field, value] : doubles) setDouble(object, field, value);
+    return object;
+}
+
+const Field* Jvm::instanceField(const Ref* objectClass, const std::string& name, const char* signature) const
+{
+    for (const Ref* c = objectClass; c != nullptr; c = c->super) {
+        for (const Field& field : c->fields) {
+            if (field.name == name && field.signature == signature && !field.isStatic) return &field;
+        }
+    }
+    return nullptr;
+}
+
+// A name the class has no instance field of is left out: the object has no such field to set.
+void Jvm::setInt(jobject object, const std::string& field, jint value)
+{
+    if (Ref* self = find(object, Ref::Kind::Object, "setInt")) {
+        if (const Field* f = instanceField(self->objectClass, field, "I")) self->intFields[f] = value;
+    }
+}
+
+void Jvm::setDouble(jobject object, const std::string& field, jdouble value)
+{
+    if (Ref* self = find(object, Ref::Kind::Object, "setDouble")) {
+        if (const Field* f = instanceField(self->objectClass, field, "D")) self->doubleFields[f] = value;
+    }
 }
 
 jintArray Jvm::newIntArray(const std::string& name, std::vector<jint> elements)
