@@ -1,11 +1,13 @@
 #!/usr/bin/env bash
 # Builds the Debian packages with dpkg-buildpackage, in a clean copy of this tree, and collects
 # them in one folder.
-# Usage: tools/build-debs.sh [-a ARCH] [-o DIR] [-- dpkg-buildpackage options…]
+# Usage: tools/build-debs.sh [-a ARCH] [-o DIR] [-v VERSION] [-- dpkg-buildpackage options…]
 #   -a ARCH  the Debian architecture to build for (default: this machine's); another one is a
 #            cross build of the libraries alone (dpkg-buildpackage -B -a ARCH), without tests.
 #   -o DIR   where the packages land (default: build/debs/ARCH); packages, .buildinfo and
 #            .changes files already there are removed first.
+#   -v VERSION  build the tree as VERSION, a newer version than debian/changelog's, by adding
+#            an entry to the copy's changelog: packages to test an upgrade with.
 # The copy holds the files git tracks (as they are in the working tree) plus untracked files that
 # are not ignored, so a stale build/ never leaks in; it lies in DIR/src, which dpkg-buildpackage's
 # output (the parent folder) is. The build needs no network.
@@ -15,11 +17,13 @@ source=$PWD
 
 arch=$(dpkg --print-architecture)
 out=
-while getopts a:o: option; do
+version=
+while getopts a:o:v: option; do
     case $option in
         a) arch=$OPTARG ;;
         o) out=$OPTARG ;;
-        *) echo "usage: tools/build-debs.sh [-a ARCH] [-o DIR] [-- dpkg-buildpackage options…]" >&2; exit 2 ;;
+        v) version=$OPTARG ;;
+        *) echo "usage: tools/build-debs.sh [-a ARCH] [-o DIR] [-v VERSION] [-- dpkg-buildpackage options…]" >&2; exit 2 ;;
     esac
 done
 shift $((OPTIND - 1))
@@ -38,6 +42,20 @@ if git -C "$source" rev-parse --is-inside-work-tree >/dev/null 2>&1; then
         tar -C "$source" --null -T - -cf - | tar -C "$tree" -xf -
 else
     tar -C "$source" --exclude=./build -cf - . | tar -C "$tree" -xf -
+fi
+
+if [[ -n $version ]]; then
+    current=$(dpkg-parsechangelog -l "$tree/debian/changelog" -S Version)
+    dpkg --compare-versions "$version" gt "$current" ||
+        { echo "build-debs: $version is not newer than $current" >&2; exit 2; }
+    maintainer=$(sed -n 's/^Maintainer: //p' "$tree/debian/control")
+    {
+        printf 'kestrel-native-blocks (%s) unstable; urgency=medium\n\n' "$version"
+        printf '  * Rebuild of %s as %s, to test an upgrade.\n\n' "$current" "$version"
+        printf ' -- %s  %s\n\n' "$maintainer" "$(date -R)"
+        cat "$tree/debian/changelog"
+    } >"$tree/debian/changelog.new"
+    mv "$tree/debian/changelog.new" "$tree/debian/changelog"
 fi
 
 options=(-us -uc)
