@@ -1,16 +1,14 @@
 # Reads the version from the newest entry of debian/changelog, the one place it is written:
 #   KESTREL_VERSION       upstream version, e.g. 1.1.0 (the project's VERSION)
-#   KESTREL_DEB_VERSION   with the Debian revision, e.g. 1.1.0-1
 #   KESTREL_RELEASE_DATE  the entry's date as YYYY-MM-DD (the manual page's date)
 # Runs before project(), so it uses nothing but the CMake language.
 set(changelog ${CMAKE_CURRENT_SOURCE_DIR}/debian/changelog)
 set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${changelog})
 file(STRINGS ${changelog} heading LIMIT_COUNT 1 REGEX "^[a-z0-9][a-z0-9.+-]* \\(")
-if(NOT heading MATCHES "^[^ ]+ \\((([0-9]+\\.[0-9]+\\.[0-9]+)-[0-9A-Za-z.+~]+)\\)")
+if(NOT heading MATCHES "^[^ ]+ \\(([0-9]+\\.[0-9]+\\.[0-9]+)-[0-9A-Za-z.+~]+\\)")
   message(FATAL_ERROR "${changelog}: the first entry's version is not <major>.<minor>.<patch>-<revision>: ${heading}")
 endif()
-set(KESTREL_DEB_VERSION ${CMAKE_MATCH_1})
-set(KESTREL_VERSION ${CMAKE_MATCH_2})
+set(KESTREL_VERSION ${CMAKE_MATCH_1})
 # The entry's trailer: " -- Name <address>  Mon, 21 Dec 2026 04:00:00 +0000".
 file(STRINGS ${changelog} trailer LIMIT_COUNT 1 REGEX "^ -- ")
 set(months Jan Feb Mar Apr May Jun Jul Aug Sep Oct Nov Dec)

@@ -121,7 +121,7 @@ inspect() {
         [[ -n $id ]] || fail "lib$name.so has no build ID"
         debug=$scratch/dbgsym-$arch/usr/lib/debug/.build-id/${id:0:2}/${id:2}.debug
         [[ -f $debug ]] || fail "$dbgsym_deb holds no debug symbols for lib$name.so (build ID $id)"
-        readelf -S -W "$debug" | grep -q ' \.debug_info ' || fail "$debug has no .debug_info"
+        readelf -S -W "$debug" | grep ' \.debug_info ' >/dev/null || fail "$debug has no .debug_info"
     done
     echo "debug symbols of all ${#libraries[@]} $arch libraries, by build ID"
 
@@ -131,7 +131,7 @@ inspect() {
         version=$(dpkg-deb -f "$libs_deb" Version)
         dpkg-deb -f "$runner_deb" Depends | grep -qF "libkestrel-blocks-jni (>= $version), libkestrel-blocks-jni (<< $version.1~)" ||
             fail "$runner_deb does not depend on libkestrel-blocks-jni $version"
-        dpkg-deb -c "$runner_deb" | grep -q ' \./usr/share/bash-completion/completions/blockrun$' ||
+        [[ $(dpkg-deb -c "$runner_deb") == *' ./usr/share/bash-completion/completions/blockrun'* ]] ||
             fail "$runner_deb has no bash completion"
     fi
 
@@ -153,7 +153,7 @@ check_libraries() {
     local root=$1 triplet=$2 tools=$3 machine=$4 name library
     for name in "${libraries[@]}"; do
         library=$root/usr/lib/$triplet/jni/lib$name.so
-        "${tools}readelf" -h "$library" | grep -q "Machine: *$machine" ||
+        "${tools}readelf" -h "$library" | grep "Machine: *$machine" >/dev/null ||
             fail "$library is not built for $machine: $("${tools}readelf" -h "$library" | grep Machine)"
         cmake -DLIBRARY="$library" \
             -DHEADER="$scratch/jni-headers/Kestrel_SequentialDataProcessing_${java_class[$name]}.h" \
