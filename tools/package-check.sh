@@ -29,6 +29,8 @@ done
 
 scratch=$(mktemp -d)
 trap 'rm -rf "$scratch"' EXIT
+# apt reads the local repository as its unprivileged user _apt.
+chmod 755 "$scratch"
 
 fail() {
     echo "package-check: $*" >&2
@@ -332,7 +334,9 @@ install_check() {
     DEB_BUILD_OPTIONS="nocheck ${DEB_BUILD_OPTIONS:-}" tools/build-debs.sh -o "$debs/upgrade" -v "$newer" \
         >"$scratch/upgrade-build.log" 2>&1 || { tail -n 30 "$scratch/upgrade-build.log"; fail "the $newer build failed"; }
     update_local_repo "$debs"/upgrade/kestrel-blockrun_*_all.deb "$debs"/upgrade/libkestrel-blocks-jni_*_amd64.deb
-    local_apt upgrade
+    # An upgrade that sees the local repository alone, so that it touches nothing else here.
+    DEBIAN_FRONTEND=noninteractive apt-get -q -y -o DPkg::Lock::Timeout=900 \
+        -o Dir::Etc::SourceList="$scratch/sources.list.d/kestrel.list" -o Dir::Etc::SourceParts=- upgrade
     for package in kestrel-blockrun libkestrel-blocks-jni; do
         [[ $(dpkg-query -W -f='${Version}' "$package") == "$newer" ]] ||
             fail "apt-get upgrade left $package at $(dpkg-query -W -f='${Version}' "$package"), not $newer"
@@ -359,7 +363,7 @@ install_check() {
     echo "nothing left of $(wc -l <"$files") files and $(wc -l <"$dirs") folders; \
 $(wc -l <"$scratch/pulled") packages pulled in are still installed"
     # The repository's index of this run goes again with the scratch folder.
-    rm -f /var/lib/apt/lists/_"${repo//\//_}"_* 2>/dev/null || true
+    rm -f /var/lib/apt/lists/"${repo//\//_}"_*
 }
 
 for arch in "${architectures[@]}"; do

@@ -45,17 +45,18 @@ if ! compgen -G "$previous/repo/kestrel-blockrun_1.0.0-*.deb" >/dev/null; then
 fi
 
 # piuparts finds 1.0.0-1 in the extra repository, so after the install and purge it also tests
-# the upgrade from there to the packages given. The verdict is its last line.
-log=$(mktemp)
-trap 'rm -f "$log"' EXIT
+# the upgrade from there to the packages given. Its whole log stays in build/piuparts.log.
+log=$source/build/piuparts.log
+mkdir -p "$(dirname "$log")"
 status=0
 piuparts --basetgz="$base" --distribution=bookworm --mirror="$mirror" \
     --bindmount="$previous/repo" --extra-repo="deb [trusted=yes] file://$previous/repo ./" \
     "$debs"/libkestrel-blocks-jni_*_amd64.deb "$debs"/kestrel-blockrun_*_all.deb >"$log" 2>&1 || status=$?
-grep -E '^[0-9:.]+s (INFO|ERROR|FAIL|PASS)' "$log" | grep -E 'Installation of|Upgrade|purg|PASS|FAIL|ERROR' | tail -n 25 || true
+# The steps it took and its verdict.
+grep -E '^[0-9ms.]+ (INFO|ERROR|FAIL|PASS)' "$log" |
+    grep -E 'Installation of|Upgrade|Testing|PASS|FAIL|ERROR' | sed 's/^[0-9ms.]* //' || true
 if ((status != 0)); then
     tail -n 40 "$log"
-    echo "piuparts: FAIL (exit status $status)" >&2
+    echo "piuparts: failed (exit status $status), see $log" >&2
     exit 1
 fi
-tail -n 1 "$log"
