@@ -1,13 +1,15 @@
 #!/usr/bin/env bash
 # Builds the Debian packages with dpkg-buildpackage, in a clean copy of this tree, and collects
 # them in one folder.
-# Usage: tools/build-debs.sh [-a ARCH] [-o DIR] [-v VERSION] [-- dpkg-buildpackage options…]
+# Usage: tools/build-debs.sh [-a ARCH] [-o DIR] [-v VERSION] [-T] [-- dpkg-buildpackage options…]
 #   -a ARCH  the Debian architecture to build for (default: this machine's); another one is a
 #            cross build of the libraries alone (dpkg-buildpackage -B -a ARCH), without tests.
 #   -o DIR   where the packages land (default: build/debs/ARCH); packages, .buildinfo and
 #            .changes files already there are removed first.
 #   -v VERSION  build the tree as VERSION, a newer version than debian/changelog's, by adding
 #            an entry to the copy's changelog: packages to test an upgrade with.
+#   -T       date every file of the copy back to 1970, older than any changelog entry: the
+#            packages must not change (tools/package-check.sh's second build).
 # The copy holds the files git tracks (as they are in the working tree) plus untracked files that
 # are not ignored, so a stale build/ never leaks in; it lies in DIR/src, which dpkg-buildpackage's
 # output (the parent folder) is. The build needs no network.
@@ -18,12 +20,14 @@ source=$PWD
 arch=$(dpkg --print-architecture)
 out=
 version=
-while getopts a:o:v: option; do
+old_times=false
+while getopts a:o:v:T option; do
     case $option in
         a) arch=$OPTARG ;;
         o) out=$OPTARG ;;
         v) version=$OPTARG ;;
-        *) echo "usage: tools/build-debs.sh [-a ARCH] [-o DIR] [-v VERSION] [-- dpkg-buildpackage options…]" >&2; exit 2 ;;
+        T) old_times=true ;;
+        *) echo "usage: tools/build-debs.sh [-a ARCH] [-o DIR] [-v VERSION] [-T] [-- dpkg-buildpackage options…]" >&2; exit 2 ;;
     esac
 done
 shift $((OPTIND - 1))
@@ -42,6 +46,10 @@ if git -C "$source" rev-parse --is-inside-work-tree >/dev/null 2>&1; then
         tar -C "$source" --null -T - -cf - | tar -C "$tree" -xf -
 else
     tar -C "$source" --exclude=./build -cf - . | tar -C "$tree" -xf -
+fi
+
+if $old_times; then
+    find "$tree" -exec touch --no-dereference --date=@0 {} +
 fi
 
 if [[ -n $version ]]; then

@@ -65,11 +65,11 @@ build() {
     [[ -f $libs_deb && -f $dbgsym_deb ]] || fail "no $arch packages in $out"
 }
 
-# reproducible <arch>: a second build of the same tree, in another folder and at a later time,
-# without the tests, gives the same bytes in every package.
+# reproducible <arch>: a second build of the same tree, in another folder, at a later time,
+# without the tests and with every source file dated 1970, gives the same bytes in every package.
 reproducible() {
     local arch=$1 again=$debs/$1-again deb name
-    local options=(-o "$again")
+    local options=(-o "$again" -T)
     [[ $arch == "$(dpkg --print-architecture)" ]] || options+=(-a "$arch")
     DEB_BUILD_OPTIONS="nocheck ${DEB_BUILD_OPTIONS:-}" tools/build-debs.sh "${options[@]}" >"$scratch/again.log" 2>&1 ||
         { tail -n 30 "$scratch/again.log"; fail "the second $arch build failed"; }
