@@ -10,10 +10,21 @@
 #                 (tools/fuzz.sh --long for a longer run)
 #   matrix        gcc and clang, -O0 and -O3, with and without -march=native, and arm64 under
 #                 qemu: native tests and a long differential run against the Java reference
-#   packages      the Debian packages: lintian, then (on CI) apt-get install, run, purge
+#   packages      the Debian packages (dpkg-buildpackage, amd64 and a cross build for arm64):
+#                 built twice to the same bytes, lintian --pedantic, both architectures side by
+#                 side, then (on CI) apt-get install from a local repository, upgrade, purge
 #   bench         both benchmarks in their quick mode: they still run (figures are not judged)
+# ./test.sh --long adds what takes long or needs the network, after all of the above:
+#   piuparts      install, purge, and upgrade from 1.0.0-1 in a fresh Debian 12 root
 set -euo pipefail
 cd "$(dirname "$0")"
+
+long=false
+case ${1:-} in
+    "") ;;
+    --long) long=true ;;
+    *) echo "usage: ./test.sh [--long]" >&2; exit 2 ;;
+esac
 
 step() {
     local name=$1 start=$SECONDS
@@ -36,3 +47,6 @@ step fuzz tools/fuzz.sh
 step matrix tools/matrix.sh
 step packages tools/package-check.sh amd64 arm64
 step bench ./bench.sh --quick
+if $long; then
+    step piuparts tools/piuparts.sh
+fi

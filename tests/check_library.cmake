@@ -1,6 +1,6 @@
 # Checks one JNI library against the javac header of its Java class:
 #  - the dynamic symbols it defines are exactly the natives the header declares;
-#  - it needs no shared library but the C library (in particular not the JVM);
+#  - it needs no shared library but the C library and its dynamic linker (not the JVM);
 #  - it has no static constructors: .init_array holds only the toolchain's frame_dummy entry;
 #    with -DSANITIZED=ON the sanitizer runtimes (and, from clang, the C++ library and the
 #    exported type information of its function check) may be there too, and .init_array may
@@ -46,7 +46,10 @@ endif()
 execute_process(COMMAND ${READELF} -d -W "${LIBRARY}"
   OUTPUT_VARIABLE dynamic COMMAND_ERROR_IS_FATAL ANY)
 string(REGEX MATCHALL "Shared library: \\[[^]]+\\]" needed "${dynamic}")
-set(allowed "libc\\.so\\.[0-9]+")
+# The C library, and on some architectures also its dynamic linker, which is in every process
+# anyway: where the thread's block has no slot for it (AArch64, for one), GCC's stack protector
+# reads the guard value __stack_chk_guard from glibc's ld-linux-<arch>.so (ld64.so, ld.so).
+set(allowed "libc\\.so\\.[0-9]+|ld(-linux[-a-z0-9_.]*|64)?\\.so\\.[0-9]+")
 if(SANITIZED)
   # GCC's runtimes; clang links its runtime into the executable (here: preloads it), but the
   # type information of its function check needs the C++ library's.

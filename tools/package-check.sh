@@ -2,26 +2,35 @@
 # Builds the Debian packages of one or more architectures and checks them as a user gets them.
 # Usage: tools/package-check.sh [amd64] [arm64]        (default: amd64)
 #
-# For each architecture: build the preset's `package` target, check the control fields, the file
-# lists and the libraries in the .deb files, and run lintian, which must report no error.
-# amd64 also runs the blockrun of the tarball, unpacked in a scratch folder.
-#   amd64  with CI=true or KESTREL_PACKAGE_INSTALL=1 (root only, as it changes this machine):
-#          `apt-get install ./…deb` both packages, run the installed blockrun on its shipped
-#          reference, load every library from a Java program with no -Djava.library.path, then
-#          `apt-get purge` both and check that no file of theirs is left and that the packages
-#          apt pulled in for them are still installed.
-#   arm64  cross-built with the arm64-packages preset (arm64 without its tests); the libraries
-#          must be AArch64, with exactly their exports and no fused multiply-add; unpacked into
-#          a scratch root, the libraries and blockrun run in Debian's arm64 JVM under qemu-aarch64.
+#   amd64  tools/build-debs.sh (with its quick tests), then a second build of the same tree in
+#          another folder, later and without the tests, which must give the same bytes; the
+#          control fields, file lists, debug symbols and libraries of the packages; lintian
+#          --pedantic, which must report nothing that debian/*.lintian-overrides does not explain.
+#   arm64  the same checks on a cross build of the libraries (tools/build-debs.sh -a arm64);
+#          unpacked into one scratch prefix beside the amd64 libraries and the runner, that
+#          prefix's blockrun passes its shipped reference in the amd64 JVM and, under qemu, in
+#          Debian's arm64 JVM: each finds the libraries of its own architecture.
+# With CI=true or KESTREL_PACKAGE_INSTALL=1 (root only, as it changes this machine), afterwards:
+#   the packages go into a flat apt repository (tools/apt-repo.sh) and `apt-get install
+#   kestrel-blockrun` installs them by name from it; the installed blockrun passes its reference and
+#   a Java program loads every library with no -Djava.library.path; with arm64 built,
+#   libkestrel-blocks-jni:arm64 installs beside the amd64 one and the arm64 JVM finds its own;
+#   then a newer build in the repository reaches the machine by `apt-get upgrade`, and `apt-get
+#   purge` leaves no file behind and keeps what apt pulled in.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 source=$PWD
 
 architectures=("$@")
 ((${#architectures[@]} > 0)) || architectures=(amd64)
+for arch in "${architectures[@]}"; do
+    [[ $arch == amd64 || $arch == arm64 ]] || { echo "package-check: unknown architecture '$arch' (amd64 or arm64)" >&2; exit 2; }
+done
 
 scratch=$(mktemp -d)
 trap 'rm -rf "$scratch"' EXIT
+# apt reads the local repository as its unprivileged user _apt.
+chmod 755 "$scratch"
 
 fail() {
     echo "package-check: $*" >&2
@@ -34,27 +43,56 @@ declare -A java_class=([threeterm]=DadudUcbPidBlock [halfstep]=DadudUcbIntegrato
     [slopeacc]=DadudUcbRampTest [lagdiff]=DadudUcbFirstTest [scaler]=ScalerBlock
     [runsum]=RunsumBlock [recur]=RecurBlock)
 
-# build <preset> <arch>: makes the packages and sets libs_deb, runner_deb and build.
+declare -A triplet_of=([amd64]=x86_64-linux-gnu [arm64]=aarch64-linux-gnu)
+declare -A machine_of=([amd64]="Advanced Micro Devices X86-64" [arm64]=AArch64)
+declare -A binutils_of=([amd64]="" [arm64]=aarch64-linux-gnu-)
+
+debs=$source/build/debs
+runner_deb=
+
+# build <arch>: the packages of <arch> into build/debs/<arch>; sets libs_deb, dbgsym_deb and,
+# for the build machine's architecture, runner_deb.
 build() {
-    local preset=$1 arch=$2
-    tools/setup.sh "$preset"
-    cmake --build --preset "$preset" --target package
-    build=$source/build/$preset
-    libs_deb=$(echo "$build"/libkestrel-blocks-jni_*_"$arch".deb)
-    runner_deb=$(echo "$build"/kestrel-blockrun_*_"$arch".deb)
-    [[ -f $libs_deb && -f $runner_deb ]] || fail "no $arch packages in $build"
-    [[ -f $(echo "$build"/kestrel-native-blocks_*_"$arch".tar.gz) ]] || fail "no $arch tarball in $build"
+    local arch=$1 out=$debs/$1
+    if [[ $arch == "$(dpkg --print-architecture)" ]]; then
+        tools/build-debs.sh -o "$out"
+        runner_deb=$(echo "$out"/kestrel-blockrun_*_all.deb)
+    else
+        tools/build-debs.sh -a "$arch" -o "$out"
+    fi
+    libs_deb=$(echo "$out"/libkestrel-blocks-jni_*_"$arch".deb)
+    dbgsym_deb=$(echo "$out"/libkestrel-blocks-jni-dbgsym_*_"$arch".deb)
+    [[ -f $libs_deb && -f $dbgsym_deb ]] || fail "no $arch packages in $out"
 }
 
-# inspect <arch> <triplet>: control fields and file lists of both packages, then lintian.
+# reproducible <arch>: a second build of the same tree, in another folder, at a later time,
+# without the tests and with every source file dated 1970, gives the same bytes in every package.
+reproducible() {
+    local arch=$1 again=$debs/$1-again deb name
+    local options=(-o "$again" -T)
+    [[ $arch == "$(dpkg --print-architecture)" ]] || options+=(-a "$arch")
+    DEB_BUILD_OPTIONS="nocheck ${DEB_BUILD_OPTIONS:-}" tools/build-debs.sh "${options[@]}" >"$scratch/again.log" 2>&1 ||
+        { tail -n 30 "$scratch/again.log"; fail "the second $arch build failed"; }
+    echo "--- sha256 of both $arch builds"
+    for deb in "$debs/$arch"/*.deb; do
+        name=$(basename "$deb")
+        [[ -f $again/$name ]] || fail "the second build made no $name"
+        sha256sum "$deb" "$again/$name" | sed "s,$source/,,"
+        cmp -s "$deb" "$again/$name" ||
+            fail "$name differs between two builds of one tree (diffoscope $deb $again/$name shows how)"
+    done
+}
+
+# inspect <arch>: control fields and file lists of the packages, the debug symbols of each
+# library, then lintian over the whole upload.
 inspect() {
-    local arch=$1 triplet=$2 deb field
-    for deb in "$libs_deb" "$runner_deb"; do
+    local arch=$1 triplet=${triplet_of[$1]} deb field
+    local packages=("$libs_deb" "$dbgsym_deb")
+    [[ $arch == "$(dpkg --print-architecture)" ]] && packages+=("$runner_deb")
+    for deb in "${packages[@]}"; do
         echo "--- $(basename "$deb")"
         dpkg-deb -I "$deb"
         dpkg-deb -c "$deb"
-        field=$(dpkg-deb -f "$deb" Architecture)
-        [[ $field == "$arch" ]] || fail "$deb: Architecture is '$field', not $arch"
         # Files are root's, read-only for all but the owner; only the launcher is executable.
         if dpkg-deb -c "$deb" | awk '$1 !~ /^d/ && $2 != "root/root"' | grep .; then
             fail "$deb: files not owned by root"
@@ -64,42 +102,74 @@ inspect() {
             fail "$deb: unexpected permissions"
         fi
     done
-    local listed
+    field=$(dpkg-deb -f "$libs_deb" Architecture)
+    [[ $field == "$arch" ]] || fail "$libs_deb: Architecture is '$field', not $arch"
+    [[ $(dpkg-deb -f "$libs_deb" Multi-Arch) == same ]] || fail "$libs_deb is not Multi-Arch: same"
+    local listed wanted
     listed=$(dpkg-deb -c "$libs_deb" | awk '$1 ~ /^-/ {print $6}' | grep '\.so$' | sort)
-    local wanted
     wanted=$(for name in "${libraries[@]}"; do echo "./usr/lib/$triplet/jni/lib$name.so"; done | sort)
     [[ $listed == "$wanted" ]] || fail "libraries in $libs_deb:"$'\n'"$listed"$'\n'"expected:"$'\n'"$wanted"
     dpkg-deb -f "$libs_deb" Depends | grep -qx 'libc6 ([^)]*)' ||
         fail "$libs_deb must depend on the C library only: $(dpkg-deb -f "$libs_deb" Depends)"
-    local version
-    version=$(dpkg-deb -f "$libs_deb" Version)
-    dpkg-deb -f "$runner_deb" Depends | grep -qF "libkestrel-blocks-jni (= $version)" ||
-        fail "$runner_deb does not depend on libkestrel-blocks-jni (= $version)"
 
-    echo "--- lintian"
-    # One run over both packages. As root on CI, lintian says so, which is harmless here.
+    # The debug symbols: one file per library, named by the library's build ID.
+    mkdir -p "$scratch/root-$arch" "$scratch/dbgsym-$arch"
+    dpkg -x "$libs_deb" "$scratch/root-$arch"
+    dpkg -x "$dbgsym_deb" "$scratch/dbgsym-$arch"
+    local name library id debug
+    for name in "${libraries[@]}"; do
+        library=$scratch/root-$arch/usr/lib/$triplet/jni/lib$name.so
+        id=$(readelf -n "$library" | sed -n 's/^ *Build ID: *//p')
+        [[ -n $id ]] || fail "lib$name.so has no build ID"
+        debug=$scratch/dbgsym-$arch/usr/lib/debug/.build-id/${id:0:2}/${id:2}.debug
+        [[ -f $debug ]] || fail "$dbgsym_deb holds no debug symbols for lib$name.so (build ID $id)"
+        readelf -S -W "$debug" | grep ' \.debug_info ' >/dev/null || fail "$debug has no .debug_info"
+    done
+    echo "debug symbols of all ${#libraries[@]} $arch libraries, by build ID"
+
+    if [[ $arch == "$(dpkg --print-architecture)" ]]; then
+        [[ $(dpkg-deb -f "$runner_deb" Architecture) == all ]] || fail "$runner_deb is not Architecture: all"
+        local version
+        version=$(dpkg-deb -f "$libs_deb" Version)
+        dpkg-deb -f "$runner_deb" Depends | grep -qF "libkestrel-blocks-jni (>= $version), libkestrel-blocks-jni (<< $version.1~)" ||
+            fail "$runner_deb does not depend on libkestrel-blocks-jni $version"
+        [[ $(dpkg-deb -c "$runner_deb") == *' ./usr/share/bash-completion/completions/blockrun'* ]] ||
+            fail "$runner_deb has no bash completion"
+    fi
+
+    echo "--- lintian --pedantic --display-info"
+    # Every tag fails the check but those that debian/*.lintian-overrides explain (lintian leaves
+    # overridden tags out). As root on CI, lintian says so, which is harmless here.
     local status=0
-    lintian --fail-on error --display-info "$libs_deb" "$runner_deb" >"$scratch/lintian.log" 2>&1 ||
-        status=$?
+    lintian --pedantic --display-info --fail-on error,warning,info,pedantic \
+        "$(echo "$debs/$arch"/*.changes)" >"$scratch/lintian.log" 2>&1 || status=$?
     grep -v '^running with root privileges is not recommended!$' "$scratch/lintian.log" || true
-    ((status == 0)) || fail "lintian reports errors (exit status $status)"
+    ((status == 0)) || fail "lintian reports tags (exit status $status)"
+    echo "lintian: no tags"
 }
 
 # check_libraries <root> <triplet> <binutils prefix> <machine>: the unpacked libraries are built
-# for <machine>, export exactly their natives, need only libc and hold no fused multiply-add.
+# for <machine>, export exactly their natives, need only glibc and hold no fused multiply-add.
 # (They are stripped, so nm finds only their dynamic symbols; its "no symbols" is dropped.)
 check_libraries() {
     local root=$1 triplet=$2 tools=$3 machine=$4 name library
     for name in "${libraries[@]}"; do
         library=$root/usr/lib/$triplet/jni/lib$name.so
-        "${tools}readelf" -h "$library" | grep -q "Machine: *$machine" ||
+        "${tools}readelf" -h "$library" | grep "Machine: *$machine" >/dev/null ||
             fail "$library is not built for $machine: $("${tools}readelf" -h "$library" | grep Machine)"
         cmake -DLIBRARY="$library" \
-            -DHEADER="$build/jni-headers/Kestrel_SequentialDataProcessing_${java_class[$name]}.h" \
+            -DHEADER="$scratch/jni-headers/Kestrel_SequentialDataProcessing_${java_class[$name]}.h" \
             -DNM="${tools}nm" -DREADELF="${tools}readelf" -DOBJDUMP="${tools}objdump" \
             -P tests/check_library.cmake 2>&1 | grep -v ': no symbols$'
         "${tools}objdump" -T "$library" | grep -o 'GLIBC_[0-9.]*' | sed 's/GLIBC_//' >>"$scratch/glibc"
+        # What the hardening flags add (__stack_chk_fail, __snprintf_chk, …) comes from glibc too.
+        "${tools}nm" -D --undefined-only "$library" | awk '$1 != "w" {print $NF}' >>"$scratch/imports"
     done
+    if grep -v '@GLIBC_[0-9.]*$' "$scratch/imports"; then
+        fail "the $triplet libraries import symbols that are not glibc's"
+    fi
+    echo "the $triplet libraries import only from glibc: $(sed 's/@.*//' "$scratch/imports" | sort -u | tr '\n' ' ')"
+    rm -f "$scratch/imports"
     # The fixed libc6 dependency must cover the newest glibc symbol version the libraries use.
     local needed declared
     needed=$(sort -V -u "$scratch/glibc" | tail -n 1)
@@ -130,63 +200,153 @@ no_jni_warnings() {
     fi
 }
 
-# tarball_check <arch>: the tarball holds the install tree relative to its prefix; unpacked
-# anywhere, its blockrun finds its libraries and passes its shipped reference.
-tarball_check() {
-    local tarball tree
-    tarball=$(echo "$build"/kestrel-native-blocks_*_"$1".tar.gz)
-    mkdir -p "$scratch/tarball"
-    tar -xzf "$tarball" -C "$scratch/tarball"
-    tree=$scratch/tarball/$(basename "$tarball" .tar.gz)
-    echo "--- $(basename "$tarball"), unpacked in $scratch/tarball"
-    local examples=$tree/share/doc/kestrel-blockrun/examples/threeterm
-    (cd "$scratch" && "$tree/bin/blockrun" threeterm --input-file "$examples/worked.input.csv" \
-        --compare "$examples/worked.reference.csv") || fail "the tarball's blockrun failed"
-}
+# The javac headers that list each library's exports, from the host classes.
+javac -h "$scratch/jni-headers" -d "$scratch/host-classes" host/Kestrel/SequentialDataProcessing/*.java
 
 installed_packages() {
     dpkg-query -W -f='${db:Status-Abbrev} ${binary:Package}\n' | awk '$1 == "ii" {print $2}' | sort
 }
 
+# A JAVA_HOME whose java starts Debian's arm64 JVM under qemu. It runs without -L: the JVM is a
+# multiarch package linked against /lib/aarch64-linux-gnu.
+arm64_java_home() {
+    mkdir -p "$scratch/arm64-java/bin"
+    printf '#!/bin/sh\nexec qemu-aarch64 /usr/lib/jvm/java-17-openjdk-arm64/bin/java "$@"\n' \
+        >"$scratch/arm64-java/bin/java"
+    chmod +x "$scratch/arm64-java/bin/java"
+    echo "$scratch/arm64-java"
+}
+
+# run_reference <blockrun> [JAVA_HOME]: the blockrun passes its shipped worked example of
+# threeterm, under checked JNI.
+run_reference() {
+    local blockrun=$1 home=${2:-} examples log=$scratch/blockrun.log
+    examples=$(dirname "$blockrun")/../share/doc/kestrel-blockrun/examples/threeterm
+    (cd "$scratch" && JAVA_HOME=$home BLOCKRUN_JAVA_OPTS=-Xcheck:jni "$blockrun" threeterm \
+        --input-file "$examples/worked.input.csv" --compare "$examples/worked.reference.csv") 2>&1 |
+        tee "$log" || fail "$blockrun${home:+ with JAVA_HOME=$home} failed"
+    no_jni_warnings "$log"
+}
+
+# relocated_coinstall: the amd64 and arm64 libraries and the runner unpacked into one prefix;
+# its blockrun picks the libraries of the JVM it starts.
+relocated_coinstall() {
+    local root=$scratch/relocated
+    mkdir -p "$root"
+    dpkg -x "$(echo "$debs"/amd64/libkestrel-blocks-jni_*_amd64.deb)" "$root"
+    dpkg -x "$(echo "$debs"/arm64/libkestrel-blocks-jni_*_arm64.deb)" "$root"
+    dpkg -x "$runner_deb" "$root"
+    echo "--- amd64 and arm64 libraries in one relocated prefix: $(cd "$root/usr/lib" && echo */jni)"
+    echo "--- its blockrun in the amd64 JVM (java on PATH)"
+    run_reference "$root/usr/bin/blockrun"
+    echo "--- its blockrun in the arm64 JVM under qemu"
+    run_reference "$root/usr/bin/blockrun" "$(arm64_java_home)"
+
+    echo "--- a Java program loads every unpacked arm64 library in the arm64 JVM"
+    local jnidir=$root/usr/lib/aarch64-linux-gnu/jni
+    compile_loader "$root/usr/share/kestrel-blockrun/kestrel-host.jar"
+    (cd "$scratch" && "$(arm64_java_home)/bin/java" -Xcheck:jni -Djava.library.path="$jnidir" \
+        -cp "$root/usr/share/kestrel-blockrun/kestrel-host.jar:loader" LoadInstalled "$jnidir") 2>&1 |
+        tee "$scratch/load-arm64.log" || fail "the Java program failed in the arm64 JVM"
+    grep -q '^all 7 libraries load and run$' "$scratch/load-arm64.log" || fail "the Java program did not finish"
+    no_jni_warnings "$scratch/load-arm64.log"
+}
+
+# An apt run on this machine that also sees the local repository, through a sources file of its
+# own (the machine's sources stay as they are).
+repo=$scratch/repo
+local_apt() {
+    DEBIAN_FRONTEND=noninteractive apt-get -q -y -o DPkg::Lock::Timeout=900 \
+        -o Dir::Etc::SourceParts="$scratch/sources.list.d" "$@"
+}
+update_local_repo() {
+    tools/apt-repo.sh "$repo" "$@"
+    # Refresh the index of the local repository alone, and keep the others' as they are.
+    apt-get -q -o DPkg::Lock::Timeout=900 -o Dir::Etc::SourceList="$scratch/sources.list.d/kestrel.list" \
+        -o Dir::Etc::SourceParts=- -o APT::Get::List-Cleanup=0 update
+}
+
+# Loads every installed library of <triplet> from a Java program in the JVM <java>, which must
+# find them on its default library path.
+load_installed() {
+    local java=$1 triplet=$2 log=$scratch/load-$2.log
+    compile_loader /usr/share/kestrel-blockrun/kestrel-host.jar
+    (cd "$scratch" && "$java" -Xcheck:jni -cp /usr/share/kestrel-blockrun/kestrel-host.jar:loader \
+        LoadInstalled "/usr/lib/$triplet/jni") 2>&1 | tee "$log" || fail "the Java program failed"
+    grep -q '^all 7 libraries load and run$' "$log" || fail "the Java program did not finish"
+    no_jni_warnings "$log"
+}
+
 install_check() {
-    local triplet=$1
     [[ $(id -u) -eq 0 ]] || fail "installing the packages needs root"
     if dpkg-query -W -f='${db:Status-Abbrev}\n' libkestrel-blocks-jni kestrel-blockrun 2>/dev/null | grep -q '^[ih]'; then
         fail "libkestrel-blocks-jni or kestrel-blockrun is installed already; remove it first"
     fi
-    local files=$scratch/files dirs=$scratch/dirs
-    { dpkg-deb -c "$libs_deb"; dpkg-deb -c "$runner_deb"; } |
-        awk '{print substr($6, 2)}' | sort -u >"$scratch/listed"
+    mkdir -p "$scratch/sources.list.d"
+    cp /etc/apt/sources.list.d/* "$scratch/sources.list.d/" 2>/dev/null || true
+    echo "deb [trusted=yes] file:$repo ./" >"$scratch/sources.list.d/kestrel.list"
+    local upload=("$libs_deb_amd64" "$runner_deb")
+    [[ -n ${libs_deb_arm64:-} ]] && upload+=("$libs_deb_arm64")
+    echo "--- a local apt repository: $repo"
+    update_local_repo "${upload[@]}"
+
+    local files=$scratch/files dirs=$scratch/dirs deb
+    for deb in "${upload[@]}"; do dpkg-deb -c "$deb"; done | awk '{print substr($6, 2)}' | sort -u >"$scratch/listed"
     grep -v '/$' "$scratch/listed" >"$files"
     grep '/$' "$scratch/listed" | sed 's,/$,,' | grep . >"$dirs"
     # Folders of the packages that exist already belong to someone else.
     while read -r dir; do [[ -d $dir ]] && echo "$dir"; done <"$dirs" >"$scratch/dirs-before" || true
     installed_packages >"$scratch/before"
 
-    echo "--- apt-get install"
-    DEBIAN_FRONTEND=noninteractive apt-get install -q -y "$libs_deb" "$runner_deb"
+    echo "--- apt-get install kestrel-blockrun"
+    local_apt install kestrel-blockrun
     installed_packages >"$scratch/after"
-    comm -13 "$scratch/before" "$scratch/after" | grep -vx -e libkestrel-blocks-jni -e kestrel-blockrun \
-        >"$scratch/pulled" || true
+    comm -13 "$scratch/before" "$scratch/after" |
+        grep -vx -e 'libkestrel-blocks-jni\(:[a-z0-9]*\)\?' -e kestrel-blockrun >"$scratch/pulled" || true
     echo "apt pulled in: $(tr '\n' ' ' <"$scratch/pulled")"
 
     echo "--- the installed blockrun"
     [[ $(command -v blockrun) == /usr/bin/blockrun ]] || fail "blockrun is not /usr/bin/blockrun"
-    local examples=/usr/share/doc/kestrel-blockrun/examples/threeterm
-    (cd "$scratch" && blockrun threeterm --input-file "$examples/worked.input.csv" \
-        --compare "$examples/worked.reference.csv")
-
+    run_reference /usr/bin/blockrun
     echo "--- a Java program loads every library with no -Djava.library.path"
-    compile_loader /usr/share/kestrel-blockrun/kestrel-host.jar
-    (cd "$scratch" && java -Xcheck:jni -cp /usr/share/kestrel-blockrun/kestrel-host.jar:loader \
-        LoadInstalled "/usr/lib/$triplet/jni") 2>&1 | tee "$scratch/load.log" ||
-        fail "the Java program failed"
-    grep -q '^all 7 libraries load and run$' "$scratch/load.log" || fail "the Java program did not finish"
-    no_jni_warnings "$scratch/load.log"
+    load_installed java x86_64-linux-gnu
+
+    if [[ -n ${libs_deb_arm64:-} ]]; then
+        echo "--- apt-get install libkestrel-blocks-jni:arm64 beside the amd64 one"
+        local_apt install libkestrel-blocks-jni:arm64
+        dpkg-query -W -f='${binary:Package} ${Version} ${db:Status-Abbrev}\n' 'libkestrel-blocks-jni:*' |
+            tee "$scratch/coinstalled"
+        [[ $(grep -c ' ii $' "$scratch/coinstalled") == 2 ]] || fail "the two architectures are not both installed"
+        echo "--- each JVM finds its own: the installed blockrun and a Java program, in the amd64 JVM"
+        run_reference /usr/bin/blockrun
+        load_installed java x86_64-linux-gnu
+        echo "--- and in the arm64 JVM under qemu"
+        run_reference /usr/bin/blockrun "$(arm64_java_home)"
+        load_installed "$(arm64_java_home)/bin/java" aarch64-linux-gnu
+        # The amd64 upgrade below has no arm64 counterpart, which Multi-Arch: same would need.
+        local_apt purge libkestrel-blocks-jni:arm64
+    fi
+
+    echo "--- apt-get upgrade to a newer build from the repository"
+    local installed newer
+    installed=$(dpkg-query -W -f='${Version}' kestrel-blockrun)
+    newer=$installed+upgradetest1
+    DEB_BUILD_OPTIONS="nocheck ${DEB_BUILD_OPTIONS:-}" tools/build-debs.sh -o "$debs/upgrade" -v "$newer" \
+        >"$scratch/upgrade-build.log" 2>&1 || { tail -n 30 "$scratch/upgrade-build.log"; fail "the $newer build failed"; }
+    update_local_repo "$debs"/upgrade/kestrel-blockrun_*_all.deb "$debs"/upgrade/libkestrel-blocks-jni_*_amd64.deb
+    # An upgrade that sees the local repository alone, so that it touches nothing else here.
+    DEBIAN_FRONTEND=noninteractive apt-get -q -y -o DPkg::Lock::Timeout=900 \
+        -o Dir::Etc::SourceList="$scratch/sources.list.d/kestrel.list" -o Dir::Etc::SourceParts=- upgrade
+    for package in kestrel-blockrun libkestrel-blocks-jni; do
+        [[ $(dpkg-query -W -f='${Version}' "$package") == "$newer" ]] ||
+            fail "apt-get upgrade left $package at $(dpkg-query -W -f='${Version}' "$package"), not $newer"
+    done
+    echo "upgraded $installed -> $newer"
+    run_reference /usr/bin/blockrun
 
     echo "--- apt-get purge"
-    DEBIAN_FRONTEND=noninteractive apt-get purge -q -y libkestrel-blocks-jni kestrel-blockrun
-    if dpkg-query -W -f='${db:Status-Abbrev}\n' libkestrel-blocks-jni kestrel-blockrun 2>/dev/null | grep -q .; then
+    local_apt purge libkestrel-blocks-jni kestrel-blockrun
+    if dpkg-query -W -f='${db:Status-Abbrev}\n' 'libkestrel-blocks-jni:*' kestrel-blockrun 2>/dev/null | grep -q .; then
         fail "dpkg still knows the packages after the purge"
     fi
     local left=()
@@ -202,64 +362,28 @@ install_check() {
     [[ -z $gone ]] || fail "the purge removed packages the install had pulled in: $gone"
     echo "nothing left of $(wc -l <"$files") files and $(wc -l <"$dirs") folders; \
 $(wc -l <"$scratch/pulled") packages pulled in are still installed"
-}
-
-# arm64_run: the unpacked libraries and blockrun in the arm64 JVM under qemu. The JVM runs
-# without -L: it is a multiarch package linked against /lib/aarch64-linux-gnu.
-arm64_run() {
-    local root=$1 jvm=/usr/lib/jvm/java-17-openjdk-arm64
-    local jnidir=$root/usr/lib/aarch64-linux-gnu/jni
-    # A JAVA_HOME whose java starts the arm64 JVM under qemu, for the launcher.
-    mkdir -p "$scratch/arm64-java/bin"
-    printf '#!/bin/sh\nexec qemu-aarch64 %s/bin/java "$@"\n' "$jvm" >"$scratch/arm64-java/bin/java"
-    chmod +x "$scratch/arm64-java/bin/java"
-
-    echo "--- arm64: a Java program loads every unpacked library in the arm64 JVM"
-    compile_loader "$root/usr/share/kestrel-blockrun/kestrel-host.jar"
-    (cd "$scratch" && "$scratch/arm64-java/bin/java" -Xcheck:jni -Djava.library.path="$jnidir" \
-        -cp "$root/usr/share/kestrel-blockrun/kestrel-host.jar:loader" LoadInstalled "$jnidir") 2>&1 |
-        tee "$scratch/load-arm64.log" || fail "the Java program failed in the arm64 JVM"
-    grep -q '^all 7 libraries load and run$' "$scratch/load-arm64.log" || fail "the Java program did not finish"
-    no_jni_warnings "$scratch/load-arm64.log"
-
-    echo "--- arm64: the unpacked blockrun on its shipped reference"
-    local examples=$root/usr/share/doc/kestrel-blockrun/examples/threeterm
-    (cd "$scratch" && JAVA_HOME=$scratch/arm64-java BLOCKRUN_JAVA_OPTS=-Xcheck:jni \
-        "$root/usr/bin/blockrun" threeterm --input-file "$examples/worked.input.csv" \
-        --compare "$examples/worked.reference.csv") 2>&1 | tee "$scratch/blockrun-arm64.log" ||
-        fail "blockrun failed in the arm64 JVM"
-    no_jni_warnings "$scratch/blockrun-arm64.log"
+    # The repository's index of this run goes again with the scratch folder.
+    rm -f /var/lib/apt/lists/"${repo//\//_}"_*
 }
 
 for arch in "${architectures[@]}"; do
-    case $arch in
-        amd64)
-            build release amd64
-            inspect amd64 x86_64-linux-gnu
-            mkdir -p "$scratch/root-amd64"
-            dpkg -x "$libs_deb" "$scratch/root-amd64"
-            check_libraries "$scratch/root-amd64" x86_64-linux-gnu "" "Advanced Micro Devices X86-64"
-            tarball_check amd64
-            if [[ ${CI:-} == true || ${KESTREL_PACKAGE_INSTALL:-} == 1 ]]; then
-                install_check x86_64-linux-gnu
-            else
-                echo "(not installing: set KESTREL_PACKAGE_INSTALL=1, as root, to install and purge the packages here)"
-            fi
-            ;;
-        arm64)
-            # The packages' own build, without the tests (the arm64 preset builds and runs those).
-            build arm64-packages arm64
-            inspect arm64 aarch64-linux-gnu
-            root=$scratch/root-arm64
-            mkdir -p "$root"
-            dpkg -x "$libs_deb" "$root"
-            dpkg -x "$runner_deb" "$root"
-            check_libraries "$root" aarch64-linux-gnu aarch64-linux-gnu- AArch64
-            arm64_run "$root"
-            ;;
-        *)
-            fail "unknown architecture '$arch' (amd64 or arm64)"
-            ;;
-    esac
+    # What the package build needs (debhelper, and for arm64 the cross compiler and C library).
+    tools/setup.sh --packages-only "$([[ $arch == amd64 ]] && echo release || echo arm64-packages)"
+    build "$arch"
+    declare "libs_deb_$arch=$libs_deb"
+    reproducible "$arch"
+    inspect "$arch"
+    check_libraries "$scratch/root-$arch" "${triplet_of[$arch]}" "${binutils_of[$arch]}" "${machine_of[$arch]}"
 done
+if [[ -n ${libs_deb_arm64:-} ]]; then
+    [[ -n $runner_deb ]] || runner_deb=$(echo "$debs"/amd64/kestrel-blockrun_*_all.deb)
+    [[ -f $runner_deb ]] || fail "the arm64 check needs the runner: tools/package-check.sh amd64 arm64"
+    relocated_coinstall
+fi
+if [[ ${CI:-} == true || ${KESTREL_PACKAGE_INSTALL:-} == 1 ]]; then
+    [[ -n ${libs_deb_amd64:-} ]] || fail "installing needs the amd64 packages: tools/package-check.sh amd64 [arm64]"
+    install_check
+else
+    echo "(not installing: set KESTREL_PACKAGE_INSTALL=1, as root, to install, upgrade and purge the packages here)"
+fi
 echo "package-check: ${architectures[*]} packages pass"

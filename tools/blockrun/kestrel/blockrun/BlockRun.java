@@ -29,9 +29,17 @@ import java.util.concurrent.Callable;
                     + " closed by its reader (| head), as for any program that SIGPIPE stops.",
         })
 public final class BlockRun implements Callable<Integer> {
-    @Parameters(index = "0", arity = "0..1", paramLabel = "BLOCK",
+    @Parameters(index = "0", arity = "0..1", paramLabel = "BLOCK", completionCandidates = BlockNames.class,
             description = "threeterm, halfstep, slopeacc, lagdiff, scaler, runsum or recur")
     String blockName;
+
+    /** The block names, for the shell completion that picocli generates from these annotations. */
+    static final class BlockNames implements Iterable<String> {
+        @Override
+        public java.util.Iterator<String> iterator() {
+            return Block.names().iterator();
+        }
+    }
 
     @Option(names = "--input-file", paramLabel = "FILE",
             description = "CSV input: time, then one column per input ('-' for standard input; FILE.gz is read"

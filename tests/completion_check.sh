@@ -1,0 +1,40 @@
+#!/usr/bin/env bash
+# Sources blockrun's generated bash completion and checks what it offers for a few command
+# lines: options by their prefix, block names in the block's place, and options after a block.
+# Usage: tests/completion_check.sh <completion script>
+# Not -e or -u: the generated functions rely on neither.
+script=${1:?usage: completion_check.sh <completion script>}
+[[ -f $script ]] || { echo "no completion script $script"; exit 1; }
+# shellcheck source=/dev/null
+source "$script"
+
+failures=0
+# expect "<words of the command line, the last one being completed>" "<the completions, sorted>"
+expect() {
+    local line=$1 wanted=$2 got
+    read -r -a COMP_WORDS <<<"$line"
+    [[ $line == *' ' ]] && COMP_WORDS+=("")
+    COMP_CWORD=$((${#COMP_WORDS[@]} - 1))
+    COMP_LINE=$line
+    COMP_POINT=${#line}
+    COMPREPLY=()
+    _complete_blockrun 2>/dev/null
+    got=$(printf '%s\n' "${COMPREPLY[@]}" | sort | tr '\n' ' ')
+    got=${got% }
+    if [[ $got != "$wanted" ]]; then
+        echo "completing '$line': got '$got', expected '$wanted'"
+        failures=$((failures + 1))
+    fi
+}
+
+expect "blockrun " "halfstep lagdiff recur runsum scaler slopeacc threeterm"
+expect "blockrun th" "threeterm"
+expect "blockrun r" "recur runsum"
+expect "blockrun --st" "--start-time --step-size --stimulus --stop-time"
+expect "blockrun threeterm --in" "--input-file"
+expect "blockrun threeterm --ulp" "--ulp-tol"
+expect "blockrun scaler --se" "--set"
+expect "blockrun --ver" "--version"
+
+((failures == 0)) || exit 1
+echo "blockrun's completion offers the options and block names"
