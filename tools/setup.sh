@@ -16,7 +16,7 @@ cd "$(dirname "$0")/.."
 packages=(cmake ninja-build g++ clang binutils libgtest-dev libbenchmark-dev
           openjdk-17-jdk-headless junit5
           # blockrun: its options, CSV, plots in PNG and SVG, and a font for their text
-          libpicocli-java libcommons-csv-java libjfreechart-java libjfreesvg-java fonts-dejavu-core
+          libpicocli-java libjfreechart-java libjfreesvg-java fonts-dejavu-core
           # the Debian packages: dpkg-buildpackage with debhelper builds them, lintian reviews
           # them, apt-ftparchive indexes the local repository, piuparts (test.sh --long) tries
           # them in a fresh root (tools/package-check.sh, tools/build-debs.sh, tools/piuparts.sh)
