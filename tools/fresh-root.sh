@@ -1,0 +1,127 @@
+#!/usr/bin/env bash
+# Runs a command in a clean clone of this commit inside a minimal Debian root, the way a new user
+# starts: a debootstrap root of the release (minbase, nothing of ours installed), entered with a
+# bare environment, so no LANG or LC_* (the POSIX locale) and PATH=/usr/bin:/bin.
+#
+# Usage: tools/fresh-root.sh [--out DIR] RELEASE COMMAND [ARG]...
+#   RELEASE   bookworm (Debian 12) or trixie (Debian 13)
+#   COMMAND   runs as root in /root/kestrel, a fresh `git clone` of HEAD (uncommitted changes are
+#             not in it), e.g. ./run.sh, or sh -c 'tools/setup.sh release && ctest --preset release'
+#   --out DIR the host's DIR (created if missing) appears in the root as /out, for results that
+#             must outlive it (packages built there, logs)
+#
+# What is kept between runs, under $KESTREL_ROOTS (default /var/cache/kestrel-roots):
+#   RELEASE/base      the debootstrap root, made on first use and made again when it is older
+#                     than $KESTREL_ROOT_MAX_AGE days (default 7). No run changes it: each run
+#                     works on an overlay of it that is thrown away afterwards.
+#   RELEASE/archives  apt's downloaded .deb files, so that a run does not fetch them again. Every
+#                     run still installs every package itself through tools/setup.sh (apt only
+#                     skips the download), so a package that setup.sh fails to name is missing in
+#                     the root and the build there fails.
+# /proc, /sys and /dev are mounted in a mount namespace of its own, so they go away with the
+# command whichever way it ends; the overlay is deleted on exit.
+# Besides PATH and HOME, only CI, CMAKE_BUILD_PARALLEL_LEVEL and CTEST_PARALLEL_LEVEL pass into
+# the root (when set), so that a build there keeps to the job count of the machine's other work.
+set -euo pipefail
+
+usage() {
+    echo "usage: tools/fresh-root.sh [--out DIR] bookworm|trixie COMMAND [ARG]..." >&2
+    exit 2
+}
+
+out=
+if [[ ${1:-} == --out ]]; then
+    [[ $# -ge 2 ]] || usage
+    out=$2
+    shift 2
+fi
+[[ $# -ge 2 ]] || usage
+release=$1
+shift
+case $release in
+    bookworm | trixie) ;;
+    *) echo "fresh-root: unknown release '$release' (use bookworm or trixie)" >&2; exit 2 ;;
+esac
+if [[ $(id -u) -ne 0 ]]; then
+    echo "fresh-root: must run as root (it runs debootstrap, mount and chroot)" >&2
+    exit 1
+fi
+
+top=$(git -C "$(dirname "$0")/.." rev-parse --show-toplevel)
+commit=$(git -C "$top" rev-parse HEAD)
+if [[ -n $(git -C "$top" status --porcelain --untracked-files=no) ]]; then
+    echo "fresh-root: note: uncommitted changes are not in the root; it builds $commit" >&2
+fi
+
+cache=${KESTREL_ROOTS:-/var/cache/kestrel-roots}
+max_age=${KESTREL_ROOT_MAX_AGE:-7}
+mirror=http://deb.debian.org/debian
+mkdir -p "$cache/$release/archives/partial"
+
+if ! command -v debootstrap >/dev/null; then
+    echo "fresh-root: installing debootstrap"
+    apt-get -o DPkg::Lock::Timeout=900 update -q
+    DEBIAN_FRONTEND=noninteractive apt-get -o DPkg::Lock::Timeout=900 install -y -q \
+        --no-install-recommends debootstrap
+fi
+
+# One lock per release: a run holds it shared for as long as it uses the base, and the base is
+# only made or replaced under the exclusive lock.
+exec 9>"$cache/$release.lock"
+flock -x 9
+base=$cache/$release/base
+if [[ ! -e $base/.kestrel-made ]] || [[ -n $(find "$base/.kestrel-made" -mtime "+$max_age") ]]; then
+    echo "fresh-root: making a minimal $release root in $base (debootstrap from $mirror)"
+    rm -rf "$base.new"
+    if ! debootstrap --variant=minbase "$release" "$base.new" "$mirror" >"$cache/$release/debootstrap.log" 2>&1; then
+        echo "fresh-root: debootstrap $release failed; the end of $cache/$release/debootstrap.log:" >&2
+        tail -n 20 "$cache/$release/debootstrap.log" >&2
+        exit 1
+    fi
+    # The archives are reached through the overlay's bind mount; apt in the root keeps what it
+    # downloads (the default of apt-get, stated so that no later default can change it).
+    rm -rf "$base.new/var/cache/apt/archives"/*.deb
+    echo 'Binary::apt-get::APT::Keep-Downloaded-Packages "true";' \
+        >"$base.new/etc/apt/apt.conf.d/90kestrel-keep-debs"
+    date -u +%FT%TZ >"$base.new/.kestrel-made"
+    rm -rf "$base.old"
+    [[ -e $base ]] && mv "$base" "$base.old"
+    mv "$base.new" "$base"
+    rm -rf "$base.old"
+fi
+flock -s 9
+
+run=$(mktemp -d "$cache/$release/run.XXXXXX")
+trap 'rm -rf "$run"' EXIT
+mkdir "$run/upper" "$run/work" "$run/root"
+git clone --quiet --no-checkout "$top" "$run/clone"
+git -C "$run/clone" checkout --quiet --detach "$commit"
+[[ -n $out ]] && mkdir -p "$out" && out=$(realpath "$out")
+
+pass=()
+for name in CI CMAKE_BUILD_PARALLEL_LEVEL CTEST_PARALLEL_LEVEL; do
+    [[ -n ${!name:-} ]] && pass+=("$name=${!name}")
+done
+
+# Everything from here runs in a private mount namespace: its mounts vanish with it.
+# shellcheck disable=SC2016 # the inner script expands its own variables
+unshare --mount --propagation private -- bash -euo pipefail -c '
+    base=$1 run=$2 archives=$3 out=$4 npass=$5
+    shift 5
+    pass=("${@:1:npass}")
+    shift "$npass"
+    root=$run/root
+    mount -t overlay overlay -o "lowerdir=$base,upperdir=$run/upper,workdir=$run/work" "$root"
+    mount -t proc proc "$root/proc"
+    mount -t sysfs sysfs "$root/sys"
+    mount --rbind /dev "$root/dev"
+    mount --bind "$archives" "$root/var/cache/apt/archives"
+    if [[ -n $out ]]; then
+        mkdir -p "$root/out"
+        mount --bind "$out" "$root/out"
+    fi
+    cp -L /etc/resolv.conf "$root/etc/resolv.conf"
+    mv "$run/clone" "$root/root/kestrel"
+    exec chroot "$root" /usr/bin/env -i PATH=/usr/bin:/bin HOME=/root "${pass[@]}" \
+        /bin/bash -c "cd /root/kestrel && exec \"\$@\"" fresh-root "$@"
+' fresh-root "$base" "$run" "$cache/$release/archives" "$out" "${#pass[@]}" "${pass[@]}" "$@"
