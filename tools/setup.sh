@@ -1,20 +1,41 @@
 #!/usr/bin/env bash
 # Installs the Debian packages the build needs, then configures and builds one CMake preset.
+# One script for Debian 12 (bookworm) and Debian 13 (trixie): packages are named by what every
+# release has (default-jdk-headless, clang and libclang-rt-dev from llvm-defaults, which always
+# match), never by a version that only one release ships.
 # Usage: tools/setup.sh <preset>
+#        tools/setup.sh jdks    only install every OpenJDK (17 or later) that the release offers
 set -euo pipefail
 
-preset=${1:?usage: tools/setup.sh <preset>}
+preset=${1:?usage: tools/setup.sh <preset> | jdks}
 cd "$(dirname "$0")/.."
 
+# apt-get as this script runs it: waiting for another apt or dpkg to finish, never asking. A bare
+# environment may have a PATH without the sbin folders, where dpkg finds ldconfig.
+apt() {
+    PATH=/usr/local/sbin:/usr/sbin:/sbin:$PATH DEBIAN_FRONTEND=noninteractive \
+        apt-get -o DPkg::Lock::Timeout=900 -q "$@"
+}
+# The package lists are fetched at most once per run, and only when something is to be installed.
+updated=
+apt_update() {
+    if [[ -z $updated ]]; then
+        apt update
+        updated=1
+    fi
+}
+
 packages=(cmake ninja-build g++ clang binutils libgtest-dev libbenchmark-dev
-          openjdk-17-jdk-headless junit5
+          # Java 17 on Debian 12, 21 on Debian 13: the release's default; the build needs 17
+          default-jdk-headless junit5
           # blockrun: its options, CSV, plots in PNG and SVG, and a font for their text
           libpicocli-java libcommons-csv-java libjfreechart-java libjfreesvg-java fonts-dejavu-core
           # the Debian packages: lintian reviews them (tools/package-check.sh)
           lintian
+          # libFuzzer and clang's sanitizer runtimes (fuzz preset), for the version of clang
+          libclang-rt-dev
+          valgrind  # bench.sh: instructions per call under callgrind
           )
-# libFuzzer and clang's sanitizer runtimes, for the fuzz preset
-packages+=(libclang-rt-14-dev)
 # The arm64 cross build and its tests under qemu-user: the native tests need GoogleTest for
 # arm64, the JVM tests Debian's arm64 JVM (both from the foreign architecture arm64).
 foreign_architectures=()
@@ -22,12 +43,29 @@ if [[ $preset == arm64 || $preset == arm64-packages ]]; then
     packages+=(g++-aarch64-linux-gnu qemu-user libgtest-dev:arm64 openjdk-17-jre-headless:arm64)
     foreign_architectures+=(arm64)
 fi
-packages+=(valgrind)  # bench.sh: instructions per call under callgrind
+if [[ $preset == jdks ]]; then
+    # Every JDK the release has, the newest ones too: the JVM suites run on each of them.
+    jdks() {
+        apt-cache pkgnames openjdk- | grep -E '^openjdk-[0-9]+-jdk-headless$' | awk -F- '$2 >= 17' \
+            | sort -t- -k2,2n
+    }
+    mapfile -t packages < <(jdks)
+    if ((${#packages[@]} == 0)) && [[ $(id -u) -eq 0 ]]; then
+        apt_update
+        mapfile -t packages < <(jdks)
+    fi
+    if ((${#packages[@]} == 0)); then
+        echo "setup: the package lists name no openjdk-N-jdk-headless (run apt-get update first)" >&2
+        exit 1
+    fi
+fi
+
+installed() {
+    dpkg-query -W -f='${Status}\n' "$1" 2>/dev/null | grep -q '^install ok installed$'
+}
 missing=()
 for package in "${packages[@]}"; do
-    if ! dpkg-query -W -f='${Status}\n' "$package" 2>/dev/null | grep -q '^install ok installed$'; then
-        missing+=("$package")
-    fi
+    installed "$package" || missing+=("$package")
 done
 
 if ((${#missing[@]} > 0)); then
@@ -45,12 +83,14 @@ if ((${#missing[@]} > 0)); then
         if ! dpkg --print-foreign-architectures | grep -qx "$architecture"; then
             echo "Adding the package architecture $architecture"
             dpkg --add-architecture "$architecture"
+            updated=  # the new architecture's lists are still to be fetched
         fi
     done
     echo "Installing ${missing[*]}"
-    apt-get update
-    DEBIAN_FRONTEND=noninteractive apt-get install -y --no-install-recommends "${missing[@]}"
+    apt_update
+    apt install -y --no-install-recommends "${missing[@]}"
 fi
 
+[[ $preset == jdks ]] && exit 0
 cmake --preset "$preset"
 cmake --build --preset "$preset"
