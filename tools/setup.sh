@@ -28,8 +28,10 @@ apt_update() {
 packages=(cmake ninja-build g++ clang binutils libgtest-dev libbenchmark-dev
           # Java 17 on Debian 12, 21 on Debian 13: the release's default; the build needs 17
           default-jdk-headless junit5
-          # blockrun: its options, CSV, plots in PNG and SVG, and a font for their text
-          libpicocli-java libcommons-csv-java libjfreechart-java libjfreesvg-java fonts-dejavu-core
+          # blockrun: its options, CSV, plots in PNG and SVG, and a font for their text; JCommon
+          # by name, as Debian 13's JFreeChart 1.5 no longer pulls it in
+          libpicocli-java libcommons-csv-java libjfreechart-java libjcommon-java libjfreesvg-java
+          fonts-dejavu-core
           # the Debian packages: lintian reviews them (tools/package-check.sh)
           lintian
           # libFuzzer and clang's sanitizer runtimes (fuzz preset), for the version of clang

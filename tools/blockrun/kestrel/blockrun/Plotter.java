@@ -1,7 +1,6 @@
 package kestrel.blockrun;
 
 import org.jfree.chart.ChartFactory;
-import org.jfree.chart.ChartUtilities;
 import org.jfree.chart.JFreeChart;
 import org.jfree.chart.LegendItem;
 import org.jfree.chart.LegendItemCollection;
@@ -161,7 +160,11 @@ final class Plotter implements RowSink {
         }
         try {
             if (file.toString().toLowerCase(java.util.Locale.ROOT).endsWith(".png")) {
-                ChartUtilities.saveChartAsPNG(file.toFile(), chart, width, height);
+                // What JFreeChart 1.0's ChartUtilities and 1.5's ChartUtils both do; each
+                // Debian release ships only one of the two.
+                if (!javax.imageio.ImageIO.write(chart.createBufferedImage(width, height), "png", file.toFile())) {
+                    throw new IOException("no PNG writer in this JDK");
+                }
             } else {
                 SVGGraphics2D g2 = new SVGGraphics2D(width, height);
                 // A fixed prefix for the element ids, in place of one taken from the clock, so
