@@ -32,6 +32,8 @@ packages=(cmake ninja-build g++ clang binutils libgtest-dev libbenchmark-dev
           # by name, as Debian 13's JFreeChart 1.5 no longer pulls it in
           libpicocli-java libcommons-csv-java libjfreechart-java libjcommon-java libjfreesvg-java
           fonts-dejavu-core
+          # the JDK's font code for the plots' text, which Debian 13's JDKs only recommend
+          libfontconfig1 libfreetype6 libharfbuzz0b
           # the Debian packages: lintian reviews them (tools/package-check.sh)
           lintian
           # libFuzzer and clang's sanitizer runtimes (fuzz preset), for the version of clang
