@@ -70,7 +70,7 @@ fi
 exec 9>"$cache/$release.lock"
 flock -x 9
 base=$cache/$release/base
-if [[ ! -e $base/.kestrel-made ]] || [[ -n $(find "$base/.kestrel-made" -mtime "+$max_age") ]]; then
+if [[ ! -e $base/.kestrel-fresh-root ]] || [[ -n $(find "$base/.kestrel-fresh-root" -mtime "+$max_age") ]]; then
     echo "fresh-root: making a minimal $release root in $base (debootstrap from $mirror)"
     rm -rf "$base.new"
     if ! debootstrap --variant=minbase "$release" "$base.new" "$mirror" >"$cache/$release/debootstrap.log" 2>&1; then
@@ -83,7 +83,7 @@ if [[ ! -e $base/.kestrel-made ]] || [[ -n $(find "$base/.kestrel-made" -mtime "
     rm -rf "$base.new/var/cache/apt/archives"/*.deb
     echo 'Binary::apt-get::APT::Keep-Downloaded-Packages "true";' \
         >"$base.new/etc/apt/apt.conf.d/90kestrel-keep-debs"
-    date -u +%FT%TZ >"$base.new/.kestrel-made"
+    date -u +%FT%TZ >"$base.new/.kestrel-fresh-root"
     rm -rf "$base.old"
     [[ -e $base ]] && mv "$base" "$base.old"
     mv "$base.new" "$base"
