@@ -1,11 +1,12 @@
 #!/usr/bin/env bash
 # What CI proves in a fresh root of a release (tools/fresh-root.sh trixie tools/root-checks.sh):
 #   1. the README's main command, ./run.sh, with the release's default JDK and compilers;
-#   2. the jvm and blockrun suites on every JDK (17 or later) that the release offers, each in a
+#   2. the x86-64 cells of the toolchain matrix with the release's GCC and clang (calls per
+#      library: $KESTREL_ROOT_MATRIX_CALLS, default 20000), on the default JDK;
+#   3. the jvm and blockrun suites on every JDK (17 or later) that the release offers, each in a
 #      build of its own made with that JDK and run on it; a JVM that prints any WARNING line
-#      (a checked-JNI report, or the restricted-method notice of JDK 24 and later) fails it;
-#   3. the x86-64 cells of the toolchain matrix with the release's GCC and clang (calls per
-#      library: $KESTREL_ROOT_MATRIX_CALLS, default 20000).
+#      (a checked-JNI report, or the restricted-method notice of JDK 24 and later) fails it.
+#      Installing the newer JDKs makes the newest one the java on PATH (update-alternatives).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -40,7 +41,7 @@ jdk_suites() {
         || { tail -n 20 "$dir/configure.log"; return 1; }
     JAVA_HOME=$home cmake --build "$dir" >"$dir/build.log" 2>&1 || { tail -n 30 "$dir/build.log"; return 1; }
     if ! JAVA_HOME=$home ctest --test-dir "$dir" -L '^(jvm|blockrun)$' -V >"$dir/suites.log" 2>&1; then
-        grep -E 'tests passed|Failed|\*\*\*' "$dir/suites.log" | tail -n 20
+        tail -n 80 "$dir/suites.log"
         return 1
     fi
     if grep -n 'WARNING' "$dir/suites.log"; then
@@ -51,12 +52,12 @@ jdk_suites() {
 }
 
 step run.sh ./run.sh
+echo "compilers: $(g++ --version | head -n 1); $(clang++ --version | head -n 1)"
+step "toolchain matrix, x86-64 cells" \
+    env KESTREL_MATRIX_ONLY='^x86_64-' tools/matrix.sh "${KESTREL_ROOT_MATRIX_CALLS:-20000}"
 step jdks tools/setup.sh jdks
 for package in $(dpkg-query -W -f='${Package} ${Status}\n' 'openjdk-*-jdk-headless' 2>/dev/null \
                  | awk '$NF == "installed" {print $1}' | sort -t- -k2,2n); do
     version=$(cut -d- -f2 <<<"$package")
     step "jvm and blockrun suites on JDK $version" jdk_suites "$version"
 done
-echo "compilers: $(g++ --version | head -n 1); $(clang++ --version | head -n 1)"
-step "toolchain matrix, x86-64 cells" \
-    env KESTREL_MATRIX_ONLY='^x86_64-' tools/matrix.sh "${KESTREL_ROOT_MATRIX_CALLS:-20000}"
