@@ -3,8 +3,8 @@
 #   1. the README's main command, ./run.sh, with the release's default JDK and compilers;
 #   2. the x86-64 cells of the toolchain matrix with the release's GCC and clang (calls per
 #      library: $KESTREL_ROOT_MATRIX_CALLS, default 20000), on the default JDK;
-#   3. the jvm and blockrun suites on every JDK (17 or later) that the release offers, each in a
-#      build of its own made with that JDK and run on it; a JVM that prints any WARNING line
+#   3. the jvm and blockrun suites on every JDK (17 or later) that the release offers, each
+#      built with that JDK and run on it; a JVM that prints any WARNING line
 #      (a checked-JNI report, or the restricted-method notice of JDK 24 and later) fails it.
 #      Installing the newer JDKs makes the newest one the java on PATH (update-alternatives).
 set -euo pipefail
@@ -18,7 +18,8 @@ step() {
     echo "=== root: $name: done in $((SECONDS - start)) s"
 }
 
-# jdk_suites <N>: the jvm and blockrun labels in build/jdk-<N>, built and run with JDK N.
+# jdk_suites <N>: the jvm and blockrun labels, built and run with JDK N (in build/jdk-<N>, or in
+# build/release for the release's default JDK).
 jdk_suites() {
     local version=$1 home dir=build/jdk-$1 entry
     home=/usr/lib/jvm/java-$version-openjdk-$(dpkg --print-architecture)
@@ -36,15 +37,25 @@ jdk_suites() {
         chmod +x "$shim/bin/java"
         home=$shim
     fi
-    mkdir -p "$dir"
-    JAVA_HOME=$home cmake --preset release -B "$dir" >"$dir/configure.log" 2>&1 \
-        || { tail -n 20 "$dir/configure.log"; return 1; }
-    JAVA_HOME=$home cmake --build "$dir" >"$dir/build.log" 2>&1 || { tail -n 30 "$dir/build.log"; return 1; }
+    if [[ $(realpath /usr/lib/jvm/default-java) == "$home" ]]; then
+        # The release's default JDK built build/release (run.sh): test that build.
+        dir=build/release
+    else
+        # Only what the two labels run: the libraries, the jars and the test jars.
+        mkdir -p "$dir"
+        JAVA_HOME=$home cmake --preset release -B "$dir" >"$dir/configure.log" 2>&1 \
+            || { tail -n 20 "$dir/configure.log"; return 1; }
+        JAVA_HOME=$home cmake --build "$dir" --target kestrel-jvm-tests kestrel-jvm-variant-tests \
+            kestrel-blockrun-tests kestrel-blockrun-variant >"$dir/build.log" 2>&1 \
+            || { tail -n 30 "$dir/build.log"; return 1; }
+    fi
     if ! JAVA_HOME=$home ctest --test-dir "$dir" -L '^(jvm|blockrun)$' -V >"$dir/suites.log" 2>&1; then
         tail -n 80 "$dir/suites.log"
         return 1
     fi
-    if grep -n 'WARNING' "$dir/suites.log"; then
+    # JUnit 5.10 (Debian 13) prints one deprecation of its own when its console launcher is
+    # run without a subcommand, which 5.9 (Debian 12) does not know; any other warning counts.
+    if grep -n 'WARNING' "$dir/suites.log" | grep -v "WARNING: Delegated to the 'execute' command"; then
         echo "JDK $version: a JVM printed a warning (the lines above; the whole run in $dir/suites.log)"
         return 1
     fi
