@@ -70,20 +70,30 @@ fi
 exec 9>"$cache/$release.lock"
 flock -x 9
 base=$cache/$release/base
-if [[ ! -e $base/.kestrel-fresh-root ]] || [[ -n $(find "$base/.kestrel-fresh-root" -mtime "+$max_age") ]]; then
+# The stamp names the form of the root this script makes; a root of another form is made again.
+stamp="kestrel fresh root 2"
+current=
+[[ $(head -n 1 "$base/.kestrel-fresh-root" 2>/dev/null) == "$stamp" ]] && current=yes
+if [[ -z $current ]] || [[ -n $(find "$base/.kestrel-fresh-root" -mtime "+$max_age") ]]; then
     echo "fresh-root: making a minimal $release root in $base (debootstrap from $mirror)"
     rm -rf "$base.new"
     if ! debootstrap --variant=minbase "$release" "$base.new" "$mirror" >"$cache/$release/debootstrap.log" 2>&1; then
         echo "fresh-root: debootstrap $release failed; the end of $cache/$release/debootstrap.log:" >&2
         tail -n 20 "$cache/$release/debootstrap.log" >&2
-        exit 1
+        rm -rf "$base.new"
+        [[ -n $current ]] || exit 1
+        echo "fresh-root: going on with the older root ($(sed -n 2p "$base/.kestrel-fresh-root"))" >&2
     fi
+fi
+if [[ -d $base.new ]]; then
     # The archives are reached through the overlay's bind mount; apt in the root keeps what it
     # downloads (the default of apt-get, stated so that no later default can change it).
     rm -rf "$base.new/var/cache/apt/archives"/*.deb
     echo 'Binary::apt-get::APT::Keep-Downloaded-Packages "true";' \
         >"$base.new/etc/apt/apt.conf.d/90kestrel-keep-debs"
-    date -u +%FT%TZ >"$base.new/.kestrel-fresh-root"
+    # A throw-away root needs no fsync after every file dpkg unpacks.
+    echo force-unsafe-io >"$base.new/etc/dpkg/dpkg.cfg.d/90kestrel-unsafe-io"
+    printf '%s\nmade %s\n' "$stamp" "$(date -u +%FT%TZ)" >"$base.new/.kestrel-fresh-root"
     rm -rf "$base.old"
     [[ -e $base ]] && mv "$base" "$base.old"
     mv "$base.new" "$base"

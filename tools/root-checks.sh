@@ -9,6 +9,7 @@
 #      Installing the newer JDKs makes the newest one the java on PATH (update-alternatives).
 set -euo pipefail
 cd "$(dirname "$0")/.."
+jobs=${CTEST_PARALLEL_LEVEL:-$(($(nproc) < 4 ? $(nproc) : 4))}
 
 step() {
     local name=$1 start=$SECONDS
@@ -49,7 +50,7 @@ jdk_suites() {
             kestrel-blockrun-tests kestrel-blockrun-variant >"$dir/build.log" 2>&1 \
             || { tail -n 30 "$dir/build.log"; return 1; }
     fi
-    if ! JAVA_HOME=$home ctest --test-dir "$dir" -L '^(jvm|blockrun)$' -V >"$dir/suites.log" 2>&1; then
+    if ! JAVA_HOME=$home ctest --test-dir "$dir" -L '^(jvm|blockrun)$' -j "$jobs" -V >"$dir/suites.log" 2>&1; then
         tail -n 80 "$dir/suites.log"
         return 1
     fi
@@ -66,9 +67,12 @@ step run.sh ./run.sh
 echo "compilers: $(g++ --version | head -n 1); $(clang++ --version | head -n 1)"
 step "toolchain matrix, x86-64 cells" \
     env KESTREL_MATRIX_ONLY='^x86_64-' tools/matrix.sh "${KESTREL_ROOT_MATRIX_CALLS:-20000}"
+# The default JDK first: build/release runs the java on PATH, which the newer JDKs take over.
+default=$(realpath /usr/lib/jvm/default-java | sed -E 's/.*java-([0-9]+)-openjdk.*/\1/')
+step "jvm and blockrun suites on JDK $default" jdk_suites "$default"
 step jdks tools/setup.sh jdks
 for package in $(dpkg-query -W -f='${Package} ${Status}\n' 'openjdk-*-jdk-headless' 2>/dev/null \
                  | awk '$NF == "installed" {print $1}' | sort -t- -k2,2n); do
     version=$(cut -d- -f2 <<<"$package")
-    step "jvm and blockrun suites on JDK $version" jdk_suites "$version"
+    ((version == default)) || step "jvm and blockrun suites on JDK $version" jdk_suites "$version"
 done
