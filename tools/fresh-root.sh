@@ -71,7 +71,7 @@ exec 9>"$cache/$release.lock"
 flock -x 9
 base=$cache/$release/base
 # The stamp names the form of the root this script makes; a root of another form is made again.
-stamp="kestrel fresh root 2"
+stamp="kestrel fresh root 3"
 current=
 [[ $(head -n 1 "$base/.kestrel-fresh-root" 2>/dev/null) == "$stamp" ]] && current=yes
 if [[ -z $current ]] || [[ -n $(find "$base/.kestrel-fresh-root" -mtime "+$max_age") ]]; then
@@ -91,8 +91,11 @@ if [[ -d $base.new ]]; then
     rm -rf "$base.new/var/cache/apt/archives"/*.deb
     echo 'Binary::apt-get::APT::Keep-Downloaded-Packages "true";' \
         >"$base.new/etc/apt/apt.conf.d/90kestrel-keep-debs"
-    # A throw-away root needs no fsync after every file dpkg unpacks.
+    # A throw-away root needs no fsync after every file dpkg unpacks, and no manual pages or
+    # translations (which Debian's slim container images leave out too).
     echo force-unsafe-io >"$base.new/etc/dpkg/dpkg.cfg.d/90kestrel-unsafe-io"
+    printf '%s\n' 'path-exclude /usr/share/man/*' 'path-exclude /usr/share/info/*' \
+        'path-exclude /usr/share/locale/*' >"$base.new/etc/dpkg/dpkg.cfg.d/90kestrel-slim"
     printf '%s\nmade %s\n' "$stamp" "$(date -u +%FT%TZ)" >"$base.new/.kestrel-fresh-root"
     rm -rf "$base.old"
     [[ -e $base ]] && mv "$base" "$base.old"
