@@ -14,10 +14,14 @@
 #   RELEASE/base      the debootstrap root, made on first use and made again when it is older
 #                     than $KESTREL_ROOT_MAX_AGE days (default 7). No run changes it: each run
 #                     works on an overlay of it that is thrown away afterwards.
-#   RELEASE/archives  apt's downloaded .deb files, so that a run does not fetch them again. Every
-#                     run still installs every package itself through tools/setup.sh (apt only
-#                     skips the download), so a package that setup.sh fails to name is missing in
-#                     the root and the build there fails.
+#   RELEASE/archives  apt's downloaded .deb files, so that a run does not fetch them again.
+#   RELEASE/packages-KEY  what `tools/setup.sh packages` of this commit installed into the bare
+#                     base, as a second overlay layer, so that a run does not unpack it all again.
+#                     KEY is made of the base's date and setup.sh's content: a new base or any
+#                     change to setup.sh makes the layer again from the bare base, so it holds
+#                     exactly what this setup.sh installs, and a package that setup.sh fails to
+#                     name is missing in the root and the build there fails. With
+#                     KESTREL_ROOT_LAYER=0 a run starts from the bare base and installs it all.
 # /proc, /sys and /dev are mounted in a mount namespace of its own, so they go away with the
 # command whichever way it ends; the overlay is deleted on exit.
 # Besides PATH and HOME, only CI, CMAKE_BUILD_PARALLEL_LEVEL and CTEST_PARALLEL_LEVEL pass into
@@ -102,39 +106,75 @@ if [[ -d $base.new ]]; then
     mv "$base.new" "$base"
     rm -rf "$base.old"
 fi
-flock -s 9
+# enter <lower dirs> <run dir> <out dir> <variables...> -- <command...>: mounts an overlay of the
+# lower dirs with <run dir>/upper on top at <run dir>/root and runs the command there in the
+# clone <run dir>/clone, all in a private mount namespace whose mounts vanish with it.
+enter() {
+    # shellcheck disable=SC2016 # the inner script expands its own variables
+    unshare --mount --propagation private -- bash -euo pipefail -c '
+        lower=$1 run=$2 archives=$3 out=$4
+        shift 4
+        pass=()
+        while [[ $1 != -- ]]; do pass+=("$1"); shift; done
+        shift
+        root=$run/root
+        mkdir -p "$run/upper" "$run/work" "$root"
+        mount -t overlay overlay -o "lowerdir=$lower,upperdir=$run/upper,workdir=$run/work" "$root"
+        mount -t proc proc "$root/proc"
+        mount -t sysfs sysfs "$root/sys"
+        mount --rbind /dev "$root/dev"
+        mount --bind "$archives" "$root/var/cache/apt/archives"
+        if [[ -n $out ]]; then
+            mkdir -p "$root/out"
+            mount --bind "$out" "$root/out"
+        fi
+        cp -L /etc/resolv.conf "$root/etc/resolv.conf"
+        mv "$run/clone" "$root/root/kestrel"
+        exec chroot "$root" /usr/bin/env -i PATH=/usr/bin:/bin HOME=/root "${pass[@]}" \
+            /bin/bash -c "cd /root/kestrel && exec \"\$@\"" fresh-root "$@"
+    ' fresh-root "$@"
+}
 
-run=$(mktemp -d "$cache/$release/run.XXXXXX")
-trap 'rm -rf "$run"' EXIT
-mkdir "$run/upper" "$run/work" "$run/root"
-git clone --quiet --no-checkout "$top" "$run/clone"
-git -C "$run/clone" checkout --quiet --detach "$commit"
-[[ -n $out ]] && mkdir -p "$out" && out=$(realpath "$out")
+# clone <dir>: a fresh clone of the commit.
+clone() {
+    git clone --quiet --no-checkout "$top" "$1"
+    git -C "$1" checkout --quiet --detach "$commit"
+}
 
 pass=()
 for name in CI CMAKE_BUILD_PARALLEL_LEVEL CTEST_PARALLEL_LEVEL; do
     [[ -n ${!name:-} ]] && pass+=("$name=${!name}")
 done
 
-# Everything from here runs in a private mount namespace: its mounts vanish with it.
-# shellcheck disable=SC2016 # the inner script expands its own variables
-unshare --mount --propagation private -- bash -euo pipefail -c '
-    base=$1 run=$2 archives=$3 out=$4 npass=$5
-    shift 5
-    pass=("${@:1:npass}")
-    shift "$npass"
-    root=$run/root
-    mount -t overlay overlay -o "lowerdir=$base,upperdir=$run/upper,workdir=$run/work" "$root"
-    mount -t proc proc "$root/proc"
-    mount -t sysfs sysfs "$root/sys"
-    mount --rbind /dev "$root/dev"
-    mount --bind "$archives" "$root/var/cache/apt/archives"
-    if [[ -n $out ]]; then
-        mkdir -p "$root/out"
-        mount --bind "$out" "$root/out"
+# The packages layer (see the top): made by running this commit's setup.sh in the bare base.
+lower=$base
+if [[ ${KESTREL_ROOT_LAYER:-1} != 0 ]]; then
+    key=$( { sed -n 2p "$base/.kestrel-fresh-root"; git -C "$top" show "$commit:tools/setup.sh"; } \
+           | sha256sum | cut -c1-16)
+    layer=$cache/$release/packages-$key
+    if [[ ! -d $layer ]]; then
+        echo "fresh-root: installing the packages of tools/setup.sh into a layer over the $release root"
+        build=$(mktemp -d "$cache/$release/layer.XXXXXX")
+        trap 'rm -rf "$build"' EXIT
+        clone "$build/clone"
+        if ! enter "$base" "$build" "$cache/$release/archives" "" "${pass[@]}" -- tools/setup.sh packages \
+                >"$cache/$release/layer.log" 2>&1; then
+            echo "fresh-root: tools/setup.sh packages failed in the bare $release root; the end of $cache/$release/layer.log:" >&2
+            tail -n 20 "$cache/$release/layer.log" >&2
+            exit 1
+        fi
+        rm -rf "$build/upper/root/kestrel"
+        rm -rf "$cache/$release"/packages-*
+        mv "$build/upper" "$layer"
+        rm -rf "$build"
+        trap - EXIT
     fi
-    cp -L /etc/resolv.conf "$root/etc/resolv.conf"
-    mv "$run/clone" "$root/root/kestrel"
-    exec chroot "$root" /usr/bin/env -i PATH=/usr/bin:/bin HOME=/root "${pass[@]}" \
-        /bin/bash -c "cd /root/kestrel && exec \"\$@\"" fresh-root "$@"
-' fresh-root "$base" "$run" "$cache/$release/archives" "$out" "${#pass[@]}" "${pass[@]}" "$@"
+    lower=$layer:$base
+fi
+flock -s 9
+
+run=$(mktemp -d "$cache/$release/run.XXXXXX")
+trap 'rm -rf "$run"' EXIT
+clone "$run/clone"
+[[ -n $out ]] && mkdir -p "$out" && out=$(realpath "$out")
+enter "$lower" "$run" "$cache/$release/archives" "$out" "${pass[@]}" -- "$@"

@@ -4,10 +4,11 @@
 # release has (default-jdk-headless, clang and libclang-rt-dev from llvm-defaults, which always
 # match), never by a version that only one release ships.
 # Usage: tools/setup.sh <preset>
-#        tools/setup.sh jdks    only install every OpenJDK (17 or later) that the release offers
+#        tools/setup.sh packages  only install what the release preset needs
+#        tools/setup.sh jdks      only install every OpenJDK (17 or later) that the release offers
 set -euo pipefail
 
-preset=${1:?usage: tools/setup.sh <preset> | jdks}
+preset=${1:?usage: tools/setup.sh <preset> | packages | jdks}
 cd "$(dirname "$0")/.."
 
 # apt-get as this script runs it: waiting for another apt or dpkg to finish, never asking. A bare
@@ -95,6 +96,6 @@ if ((${#missing[@]} > 0)); then
     apt install -y --no-install-recommends "${missing[@]}"
 fi
 
-[[ $preset == jdks ]] && exit 0
+[[ $preset == jdks || $preset == packages ]] && exit 0
 cmake --preset "$preset"
 cmake --build --preset "$preset"
