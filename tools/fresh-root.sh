@@ -27,6 +27,9 @@
 # Besides PATH and HOME, only CI, CMAKE_BUILD_PARALLEL_LEVEL and CTEST_PARALLEL_LEVEL pass into
 # the root (when set), so that a build there keeps to the job count of the machine's other work.
 set -euo pipefail
+# The whole script is read before it runs (the braces), so that editing it, or checking out
+# another commit, cannot change a run that is under way.
+{
 
 usage() {
     echo "usage: tools/fresh-root.sh [--out DIR] bookworm|trixie COMMAND [ARG]..." >&2
@@ -178,3 +181,5 @@ trap 'rm -rf "$run"' EXIT
 clone "$run/clone"
 [[ -n $out ]] && mkdir -p "$out" && out=$(realpath "$out")
 enter "$lower" "$run" "$cache/$release/archives" "$out" "${pass[@]}" -- "$@"
+exit
+}
