@@ -76,6 +76,8 @@ fi
 # only made or replaced under the exclusive lock.
 exec 9>"$cache/$release.lock"
 flock -x 9
+# No run holds the lock now, so any overlay left here is one of a run that was killed.
+rm -rf "$cache/$release"/run.* "$cache/$release"/layer.*
 base=$cache/$release/base
 # The stamp names the form of the root this script makes; a root of another form is made again.
 stamp="kestrel fresh root 3"
