@@ -2,6 +2,10 @@
 # Builds and runs every test, one step after another; the first failing step stops the run.
 #   release       GCC: native unit tests, bridge tests, library shape checks, JVM end-to-end tests
 #   newer-jdks    the JVM and blockrun tests again on each newer JDK the machine has (none: skipped)
+#   bookworm-root, trixie-root
+#                 a clean clone in a fresh minimal Debian 12 and Debian 13 root, no LANG: ./run.sh in
+#                 both; in Debian 13 also the JVM and blockrun suites on OpenJDK 21 and 25 and the
+#                 x86-64 matrix cells with GCC 14 and clang 19 (tools/fresh-root.sh, root-checks.sh)
 #   native-clang  clang with -march=native (fused multiply-add where the CPU has it): all again,
 #                 proving the results do not depend on compiler or CPU
 #   debug         AddressSanitizer and UndefinedBehaviorSanitizer: the native tests, and the JVM
@@ -41,6 +45,11 @@ preset() {
 
 step release preset release
 step newer-jdks tools/newer-jdks.sh build/release
+# A fresh root cannot hold another one: run inside one (it marks itself), this run is the proof.
+if [[ ! -e /.kestrel-fresh-root ]]; then
+    step bookworm-root tools/fresh-root.sh bookworm ./run.sh
+    step trixie-root tools/fresh-root.sh trixie tools/root-checks.sh
+fi
 step native-clang preset native-clang
 step debug preset debug
 step fuzz tools/fuzz.sh

@@ -13,7 +13,11 @@
 # Besides, the arm64 preset's JVM suites run in Debian's arm64 JVM under qemu, with its shape and
 # install checks.
 # Prints one line per cell and exits with status 1 if any cell fails; logs in build/matrix.
+# The x86-64 cells are named after the compiler's major version (x86_64-gcc14-O3), so that each
+# line says which release's compiler gave it.
 # Usage: tools/matrix.sh [calls per library, default 100000]  (seed: KESTREL_MATRIX_SEED, default 1)
+#   KESTREL_MATRIX_ONLY=<regex>: only the cells whose names match, e.g. '^x86_64-' (the arm64 set-up
+#   is then skipped unless an arm64 cell or arm64-preset matches)
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -44,8 +48,12 @@ quiet() {
 
 # The test programs and jars: x86-64 from the release preset, arm64 from the arm64 preset.
 start=$SECONDS
+only=${KESTREL_MATRIX_ONLY:-}
+selected() { [[ -z $only || $1 =~ $only ]]; }
 quiet "$root/setup-release.log" tools/setup.sh release
-quiet "$root/setup-arm64.log" tools/setup.sh arm64
+if selected arm64-gcc-O3 || selected arm64-gcc-O0 || selected arm64-preset; then
+    quiet "$root/setup-arm64.log" tools/setup.sh arm64
+fi
 echo "toolchain matrix: seed $seed, $calls calls per library in each differential run"
 
 # arm64_preset: the arm64 preset's own JVM suites, shape checks and install check (its native
@@ -123,6 +131,7 @@ tasks=("arm64-gcc-O3 cell arm64-gcc-O3 arm64 aarch64-linux-gnu-g++ -O3"
 for compiler in g++ clang++; do
     family=gcc
     [[ $compiler == clang++ ]] && family=clang
+    family+=$("$compiler" -dumpversion | cut -d. -f1)
     for opt in -O0 -O3; do
         for march in "" "-march=native"; do
             name=x86_64-$family$opt${march:+-native}
@@ -135,6 +144,7 @@ parallel=${KESTREL_MATRIX_JOBS:-2}
 names=()
 for task in "${tasks[@]}"; do
     read -r name function arguments <<<"$task"
+    selected "$name" || continue
     names+=("$name")
     while (($(jobs -rp | wc -l) >= parallel)); do wait -n || true; done
     # The flags are the last argument and may hold a space.

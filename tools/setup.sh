@@ -1,29 +1,61 @@
 #!/usr/bin/env bash
 # Installs the Debian packages the build needs, then configures and builds one CMake preset.
-# Usage: tools/setup.sh [--packages-only] <preset>
-#   --packages-only: install what the preset needs, and neither configure nor build it
-#                    (tools/package-check.sh, whose packages dpkg-buildpackage builds).
+# One script for Debian 12 (bookworm) and Debian 13 (trixie): packages are named by what every
+# release has (default-jdk-headless, clang and libclang-rt-dev from llvm-defaults, which always
+# match), never by a version that only one release ships.
+# Usage: tools/setup.sh <preset>
+#        tools/setup.sh --packages-only <preset>
+#                                 only install what the preset needs, neither configure nor build
+#                                 (tools/package-check.sh, whose packages dpkg-buildpackage builds)
+#        tools/setup.sh packages  the same as --packages-only release
+#        tools/setup.sh jdks      only install every OpenJDK (17 or later) that the release offers
 set -euo pipefail
 
+usage="usage: tools/setup.sh [--packages-only] <preset> | packages | jdks"
 packages_only=false
 if [[ ${1:-} == --packages-only ]]; then
     packages_only=true
     shift
 fi
-preset=${1:?usage: tools/setup.sh [--packages-only] <preset>}
+preset=${1:?$usage}
+case $preset in
+    packages) packages_only=true preset=release ;;
+    jdks) packages_only=true ;;
+esac
 cd "$(dirname "$0")/.."
 
+# apt-get as this script runs it: waiting for another apt or dpkg to finish, never asking. A bare
+# environment may have a PATH without the sbin folders, where dpkg finds ldconfig.
+apt() {
+    PATH=/usr/local/sbin:/usr/sbin:/sbin:$PATH DEBIAN_FRONTEND=noninteractive \
+        apt-get -o DPkg::Lock::Timeout=900 -q "$@"
+}
+# The package lists are fetched at most once per run, and only when something is to be installed.
+updated=
+apt_update() {
+    if [[ -z $updated ]]; then
+        apt update
+        updated=1
+    fi
+}
+
 packages=(cmake ninja-build g++ clang binutils libgtest-dev libbenchmark-dev
-          openjdk-17-jdk-headless junit5
-          # blockrun: its options, CSV, plots in PNG and SVG, and a font for their text
-          libpicocli-java libjfreechart-java libjfreesvg-java fonts-dejavu-core
+          # Java 17 on Debian 12, 21 on Debian 13: the release's default; the build needs 17
+          default-jdk-headless junit5
+          # blockrun: its options, CSV, plots in PNG and SVG, and a font for their text; JCommon
+          # by name, as Debian 13's JFreeChart 1.5 no longer pulls it in
+          libpicocli-java libjfreechart-java libjcommon-java libjfreesvg-java fonts-dejavu-core
+          # the JDK's font code for the plots' text, which Debian 13's JDKs only recommend
+          libfontconfig1 libfreetype6 libharfbuzz0b
           # the Debian packages: dpkg-buildpackage with debhelper builds them, lintian reviews
           # them, apt-ftparchive indexes the local repository, piuparts (test.sh --long) tries
           # them in a fresh root (tools/package-check.sh, tools/build-debs.sh, tools/piuparts.sh)
           lintian debhelper apt-utils piuparts
+          # libFuzzer and clang's sanitizer runtimes (fuzz preset), for the version of clang
+          libclang-rt-dev
+          valgrind  # bench.sh: instructions per call under callgrind
+          hyperfine  # bench.sh: start-up times
           )
-# libFuzzer and clang's sanitizer runtimes, for the fuzz preset
-packages+=(libclang-rt-14-dev)
 # The arm64 cross build and its tests under qemu-user: the native tests need GoogleTest for
 # arm64, the JVM tests Debian's arm64 JVM (both from the foreign architecture arm64).
 foreign_architectures=()
@@ -34,13 +66,29 @@ if [[ $preset == arm64 || $preset == arm64-packages ]]; then
     packages+=(crossbuild-essential-arm64 libc6-dev:arm64)
     foreign_architectures+=(arm64)
 fi
-packages+=(valgrind)  # bench.sh: instructions per call under callgrind
-packages+=(hyperfine)  # bench.sh: start-up times
+if [[ $preset == jdks ]]; then
+    # Every JDK the release has, the newest ones too: the JVM suites run on each of them.
+    jdks() {
+        apt-cache pkgnames openjdk- | grep -E '^openjdk-[0-9]+-jdk-headless$' | awk -F- '$2 >= 17' \
+            | sort -t- -k2,2n
+    }
+    mapfile -t packages < <(jdks)
+    if ((${#packages[@]} == 0)) && [[ $(id -u) -eq 0 ]]; then
+        apt_update
+        mapfile -t packages < <(jdks)
+    fi
+    if ((${#packages[@]} == 0)); then
+        echo "setup: the package lists name no openjdk-N-jdk-headless (run apt-get update first)" >&2
+        exit 1
+    fi
+fi
+
+installed() {
+    dpkg-query -W -f='${Status}\n' "$1" 2>/dev/null | grep -q '^install ok installed$'
+}
 missing=()
 for package in "${packages[@]}"; do
-    if ! dpkg-query -W -f='${Status}\n' "$package" 2>/dev/null | grep -q '^install ok installed$'; then
-        missing+=("$package")
-    fi
+    installed "$package" || missing+=("$package")
 done
 
 if ((${#missing[@]} > 0)); then
@@ -58,11 +106,12 @@ if ((${#missing[@]} > 0)); then
         if ! dpkg --print-foreign-architectures | grep -qx "$architecture"; then
             echo "Adding the package architecture $architecture"
             dpkg --add-architecture "$architecture"
+            updated=  # the new architecture's lists are still to be fetched
         fi
     done
     echo "Installing ${missing[*]}"
-    apt-get -o DPkg::Lock::Timeout=900 update
-    DEBIAN_FRONTEND=noninteractive apt-get -o DPkg::Lock::Timeout=900 install -y --no-install-recommends "${missing[@]}"
+    apt_update
+    apt install -y --no-install-recommends "${missing[@]}"
 fi
 
 if ! $packages_only; then

@@ -289,7 +289,9 @@ class RunTest {
             assertEquals(height, image.getHeight());
         } else {
             String svg = Files.readString(plot);
-            assertTrue(svg.contains("width=\"" + width + "\" height=\"" + height + "\""), svg.substring(0, 300));
+            // JFreeSVG 4 (Debian 12) writes width="1000", JFreeSVG 5 (Debian 13) width='1000.0'.
+            String dimensions = "width=([\"'])" + width + "(\\.0)?\\1 height=\\1" + height + "(\\.0)?\\1";
+            assertTrue(java.util.regex.Pattern.compile(dimensions).matcher(svg).find(), svg.substring(0, 300));
             // The title names the block and its parameters; the legend names the signals.
             assertTrue(svg.contains(block + ": "), "title");
         }

@@ -6,6 +6,7 @@ import java.awt.Font;
 import java.awt.Rectangle;
 import java.io.File;
 import java.io.IOException;
+import java.lang.reflect.Method;
 import java.text.DecimalFormat;
 import java.util.Locale;
 import kestrel.docsplots.TransferFunctions.Block;
@@ -16,6 +17,7 @@ import org.jfree.chart.axis.LogAxis;
 import org.jfree.chart.axis.NumberAxis;
 import org.jfree.chart.axis.NumberTickUnit;
 import org.jfree.chart.plot.CombinedDomainXYPlot;
+import org.jfree.chart.plot.Marker;
 import org.jfree.chart.plot.SeriesRenderingOrder;
 import org.jfree.chart.plot.ValueMarker;
 import org.jfree.chart.plot.XYPlot;
@@ -25,7 +27,6 @@ import org.jfree.data.xy.XYSeries;
 import org.jfree.data.xy.XYSeriesCollection;
 import org.jfree.svg.SVGGraphics2D;
 import org.jfree.svg.SVGUtils;
-import org.jfree.ui.Layer;
 
 /**
  * Draws the frequency response of each linear block from its transfer function: gain in dB
@@ -126,11 +127,34 @@ public final class FrequencyPlots {
         Color minor = new Color(0xe0e0e0);
         for (double decade = F_MIN; decade < NYQUIST; decade *= 10.0) {
             for (int m = 2; m <= 9 && m * decade <= NYQUIST; ++m) {
-                plot.addDomainMarker(new ValueMarker(m * decade, minor, new BasicStroke(0.5f)),
-                        Layer.BACKGROUND);
+                addBackgroundMarker(plot, new ValueMarker(m * decade, minor, new BasicStroke(0.5f)));
             }
         }
         return plot;
+    }
+
+    /**
+     * {@code plot.addDomainMarker(marker, Layer.BACKGROUND)} for either JFreeChart that Debian
+     * ships: 1.0 takes JCommon's {@code org.jfree.ui.Layer} (Debian 12), 1.5 its own
+     * {@code org.jfree.chart.ui.Layer} (Debian 13).
+     */
+    static void addBackgroundMarker(XYPlot plot, Marker marker) {
+        for (String name : new String[] {"org.jfree.chart.ui.Layer", "org.jfree.ui.Layer"}) {
+            Class<?> layer;
+            try {
+                layer = Class.forName(name);
+            } catch (ClassNotFoundException e) {
+                continue;
+            }
+            try {
+                Method add = XYPlot.class.getMethod("addDomainMarker", Marker.class, layer);
+                add.invoke(plot, marker, layer.getField("BACKGROUND").get(null));
+                return;
+            } catch (ReflectiveOperationException e) {
+                throw new IllegalStateException("JFreeChart's XYPlot.addDomainMarker(Marker, " + name + ")", e);
+            }
+        }
+        throw new IllegalStateException("neither JFreeChart 1.5's nor JCommon's Layer is on the class path");
     }
 
     static void writeSvg(JFreeChart chart, File file) throws IOException {

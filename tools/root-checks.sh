@@ -1,0 +1,78 @@
+#!/usr/bin/env bash
+# What CI proves in a fresh root of a release (tools/fresh-root.sh trixie tools/root-checks.sh):
+#   1. the README's main command, ./run.sh, with the release's default JDK and compilers;
+#   2. the x86-64 cells of the toolchain matrix with the release's GCC and clang (calls per
+#      library: $KESTREL_ROOT_MATRIX_CALLS, default 20000), on the default JDK;
+#   3. the jvm and blockrun suites on every JDK (17 or later) that the release offers, each
+#      built with that JDK and run on it; a JVM that prints any WARNING line
+#      (a checked-JNI report, or the restricted-method notice of JDK 24 and later) fails it.
+#      Installing the newer JDKs makes the newest one the java on PATH (update-alternatives).
+set -euo pipefail
+cd "$(dirname "$0")/.."
+jobs=${CTEST_PARALLEL_LEVEL:-$(($(nproc) < 4 ? $(nproc) : 4))}
+
+step() {
+    local name=$1 start=$SECONDS
+    shift
+    echo "=== root: $name"
+    "$@"
+    echo "=== root: $name: done in $((SECONDS - start)) s"
+}
+
+# jdk_suites <N>: the jvm and blockrun labels, built and run with JDK N (in build/jdk-<N>, or in
+# build/release for the release's default JDK).
+jdk_suites() {
+    local version=$1 home dir=build/jdk-$1 entry
+    home=/usr/lib/jvm/java-$version-openjdk-$(dpkg --print-architecture)
+    # JDK 24 and later warn about System.loadLibrary from the class path, and a later release
+    # refuses it, without --enable-native-access. Until the launcher and the tests pass it
+    # themselves, every JVM of the run gets it from a JDK that is the real one but for a java
+    # that adds the flag; it prints nothing, so the tests still see every other warning.
+    if ((version >= 24)); then
+        local shim=$PWD/build/jdk-$version-shim
+        rm -rf "$shim"
+        mkdir -p "$shim/bin"
+        for entry in "$home"/*; do [[ ${entry##*/} == bin ]] || ln -s "$entry" "$shim/"; done
+        for entry in "$home"/bin/*; do [[ ${entry##*/} == java ]] || ln -s "$entry" "$shim/bin/"; done
+        printf '#!/bin/sh\nexec %s --enable-native-access=ALL-UNNAMED "$@"\n' "$home/bin/java" >"$shim/bin/java"
+        chmod +x "$shim/bin/java"
+        home=$shim
+    fi
+    if [[ $(realpath /usr/lib/jvm/default-java) == "$home" ]]; then
+        # The release's default JDK built build/release (run.sh): test that build.
+        dir=build/release
+    else
+        # Only what the two labels run: the libraries, the jars and the test jars.
+        mkdir -p "$dir"
+        JAVA_HOME=$home cmake --preset release -B "$dir" >"$dir/configure.log" 2>&1 \
+            || { tail -n 20 "$dir/configure.log"; return 1; }
+        JAVA_HOME=$home cmake --build "$dir" --target kestrel-jvm-tests kestrel-jvm-variant-tests \
+            kestrel-blockrun-tests kestrel-blockrun-variant >"$dir/build.log" 2>&1 \
+            || { tail -n 30 "$dir/build.log"; return 1; }
+    fi
+    if ! JAVA_HOME=$home ctest --test-dir "$dir" -L '^(jvm|blockrun)$' -j "$jobs" -V >"$dir/suites.log" 2>&1; then
+        tail -n 80 "$dir/suites.log"
+        return 1
+    fi
+    # JUnit 5.10 (Debian 13) prints one deprecation of its own when its console launcher is
+    # run without a subcommand, which 5.9 (Debian 12) does not know; any other warning counts.
+    if grep -n 'WARNING' "$dir/suites.log" | grep -v "WARNING: Delegated to the 'execute' command"; then
+        echo "JDK $version: a JVM printed a warning (the lines above; the whole run in $dir/suites.log)"
+        return 1
+    fi
+    echo "JDK $version ($("$home/bin/java" -version 2>&1 | head -n 1)): $(grep 'tests passed' "$dir/suites.log")"
+}
+
+step run.sh ./run.sh
+echo "compilers: $(g++ --version | head -n 1); $(clang++ --version | head -n 1)"
+step "toolchain matrix, x86-64 cells" \
+    env KESTREL_MATRIX_ONLY='^x86_64-' tools/matrix.sh "${KESTREL_ROOT_MATRIX_CALLS:-20000}"
+# The default JDK first: build/release runs the java on PATH, which the newer JDKs take over.
+default=$(realpath /usr/lib/jvm/default-java | sed -E 's/.*java-([0-9]+)-openjdk.*/\1/')
+step "jvm and blockrun suites on JDK $default" jdk_suites "$default"
+step jdks tools/setup.sh jdks
+for package in $(dpkg-query -W -f='${Package} ${Status}\n' 'openjdk-*-jdk-headless' 2>/dev/null \
+                 | awk '$NF == "installed" {print $1}' | sort -t- -k2,2n); do
+    version=$(cut -d- -f2 <<<"$package")
+    ((version == default)) || step "jvm and blockrun suites on JDK $version" jdk_suites "$version"
+done
