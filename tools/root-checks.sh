@@ -22,22 +22,8 @@ step() {
 # jdk_suites <N>: the jvm and blockrun labels, built and run with JDK N (in build/jdk-<N>, or in
 # build/release for the release's default JDK).
 jdk_suites() {
-    local version=$1 home dir=build/jdk-$1 entry
+    local version=$1 home dir=build/jdk-$1
     home=/usr/lib/jvm/java-$version-openjdk-$(dpkg --print-architecture)
-    # JDK 24 and later warn about System.loadLibrary from the class path, and a later release
-    # refuses it, without --enable-native-access. Until the launcher and the tests pass it
-    # themselves, every JVM of the run gets it from a JDK that is the real one but for a java
-    # that adds the flag; it prints nothing, so the tests still see every other warning.
-    if ((version >= 24)); then
-        local shim=$PWD/build/jdk-$version-shim
-        rm -rf "$shim"
-        mkdir -p "$shim/bin"
-        for entry in "$home"/*; do [[ ${entry##*/} == bin ]] || ln -s "$entry" "$shim/"; done
-        for entry in "$home"/bin/*; do [[ ${entry##*/} == java ]] || ln -s "$entry" "$shim/bin/"; done
-        printf '#!/bin/sh\nexec %s --enable-native-access=ALL-UNNAMED "$@"\n' "$home/bin/java" >"$shim/bin/java"
-        chmod +x "$shim/bin/java"
-        home=$shim
-    fi
     if [[ $(realpath /usr/lib/jvm/default-java) == "$home" ]]; then
         # The release's default JDK built build/release (run.sh): test that build.
         dir=build/release
@@ -54,9 +40,8 @@ jdk_suites() {
         tail -n 80 "$dir/suites.log"
         return 1
     fi
-    # JUnit 5.10 (Debian 13) prints one deprecation of its own when its console launcher is
-    # run without a subcommand, which 5.9 (Debian 12) does not know; any other warning counts.
-    if grep -n 'WARNING' "$dir/suites.log" | grep -v "WARNING: Delegated to the 'execute' command"; then
+    # The suites fail on a JVM's warning themselves; this catches any that escaped them.
+    if grep -n 'WARNING' "$dir/suites.log"; then
         echo "JDK $version: a JVM printed a warning (the lines above; the whole run in $dir/suites.log)"
         return 1
     fi
