@@ -361,8 +361,10 @@ final class Plotter implements RowSink {
         XYLineAndShapeRenderer renderer = style == Style.STEPS ? new XYStepRenderer()
                 : new XYLineAndShapeRenderer(true, false);
         // Marks at the samples of a short run; steps show where each sample begins without them.
-        renderer.setBaseShapesVisible(style == Style.LINES && rows <= 60);
+        // (Per series: the setter for all of them is named differently in JFreeChart 1.0 and 1.5.)
+        boolean marks = style == Style.LINES && rows <= 60;
         for (int i = 0; i < count; i++) {
+            renderer.setSeriesShapesVisible(i, marks);
             renderer.setSeriesPaint(i, COLOURS[(first + i) % COLOURS.length]);
             renderer.setSeriesStroke(i, new BasicStroke(1.5f));
         }
