@@ -103,7 +103,9 @@ cell() {
         fi
     done
 
-    LD_LIBRARY_PATH=$PWD/$dir ctest --test-dir "$tests" -L native -j "$build_jobs" --output-on-failure \
+    # The seeds' check does not touch the cell's libraries, and its scratch folder is shared by
+    # the cells that run at once: it runs with the preset, not here.
+    LD_LIBRARY_PATH=$PWD/$dir ctest --test-dir "$tests" -L native -E '^fuzz_seeds\.' -j "$build_jobs" --output-on-failure \
         >"$root/$name.native.log" 2>&1 || verdict=FAILED
     local native
     native=$(grep -oE '[0-9]+ tests failed out of [0-9]+' "$root/$name.native.log" \
