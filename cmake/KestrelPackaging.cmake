@@ -10,8 +10,11 @@ set(KESTREL_DEB_VERSION ${PROJECT_VERSION}-${KESTREL_DEB_REVISION})
 set(KESTREL_DEB_MAINTAINER
   "Kestrel native blocks maintainers <maintainers@users.noreply.c-seed-4e86e0ba.example>")
 
-# Debian's name for the target architecture, from the multiarch triplet the compiler reports.
-if(CMAKE_LIBRARY_ARCHITECTURE MATCHES "^x86_64-linux-gnu")
+# Debian's name for the target architecture: the cross toolchain's (cmake/toolchains), or from
+# the multiarch triplet the compiler reports.
+if(KESTREL_ARCH)
+  set(KESTREL_DEB_ARCH ${KESTREL_ARCH})
+elseif(CMAKE_LIBRARY_ARCHITECTURE MATCHES "^x86_64-linux-gnu")
   set(KESTREL_DEB_ARCH amd64)
 elseif(CMAKE_LIBRARY_ARCHITECTURE MATCHES "^aarch64-linux-gnu")
   set(KESTREL_DEB_ARCH arm64)

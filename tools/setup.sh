@@ -15,12 +15,16 @@ packages=(cmake ninja-build g++ clang binutils libgtest-dev libbenchmark-dev
           )
 # libFuzzer and clang's sanitizer runtimes, for the fuzz preset
 packages+=(libclang-rt-14-dev)
-# The arm64 cross build and its tests under qemu-user: the native tests need GoogleTest for
-# arm64, the JVM tests Debian's arm64 JVM (both from the foreign architecture arm64).
+# A cross build for another Debian architecture (presets arm64, armhf, ..., and <arch>-packages)
+# and its tests under qemu-user: tools/cross-setup.sh installs the cross compiler and qemu-user,
+# and unpacks the target's GoogleTest and JVM into a sysroot of their own. "cross-<arch>" does
+# only that (tools/java-for runs it on first use).
 foreign_architectures=()
-if [[ $preset == arm64 || $preset == arm64-packages ]]; then
-    packages+=(g++-aarch64-linux-gnu qemu-user libgtest-dev:arm64 openjdk-17-jre-headless:arm64)
-    foreign_architectures+=(arm64)
+cross=${preset#cross-}
+cross=${cross%-packages}
+if grep -qE "^$cross[[:space:]]" cmake/toolchains/architectures; then
+    tools/cross-setup.sh "$cross"
+    [[ $preset == cross-* ]] && exit 0
 fi
 packages+=(valgrind)  # bench.sh: instructions per call under callgrind
 missing=()
