@@ -42,6 +42,9 @@ function(kestrel_jni_library family name class)
   # states what it was linked against (ldd and Debian's checks read a library without any
   # DT_NEEDED entry as statically linked).
   target_link_options(${name} PRIVATE LINKER:--push-state,--no-as-needed,-lc,--pop-state)
+  # What the compiler's runtime supplies (the soft-float arithmetic of armel, 64-bit division
+  # on 32-bit targets) is linked in from libgcc.a, hidden, rather than needed from libgcc_s.
+  target_link_options(${name} PRIVATE -static-libgcc)
   if(NOT KESTREL_SANITIZE)
     target_link_options(${name} PRIVATE LINKER:--no-undefined)
   endif()

@@ -62,6 +62,12 @@ mkdir -p "$sysroot.partial"
 for deb in "$state"/archives/*.deb; do
     dpkg-deb -x "$deb" "$sysroot.partial"
 done
+# A symbolic link to an absolute path (lib64/ld.so.1 -> /lib/<triplet>/ld.so.1) would lead qemu
+# to the host's file of that name: point each into the sysroot instead.
+find "$sysroot.partial" -type l -lname '/*' -print0 | while IFS= read -r -d '' link; do
+    target=$(readlink "$link")
+    ln -sfn "$(realpath -m --relative-to="$(dirname "$link")" "$sysroot.partial$target")" "$link"
+done
 # The JVM finds its libraries through the target's default paths, not through the host's cache.
 mkdir -p "$sysroot.partial/etc"
 : >"$sysroot.partial/etc/ld.so.cache"

@@ -3,21 +3,34 @@
 # choose, each build held against the same tests, which must all give the same bits.
 #   x86-64: {g++, clang++} x {-O0, -O3} x {no -march, -march=native}
 #   arm64:  aarch64-linux-gnu-g++ x {-O0, -O3}, run under qemu-user
+#   armhf, i386, s390x: Debian's cross g++ at -O3, run under qemu-user (i386 natively where the
+#           kernel runs 32-bit programs), with a shorter differential run (KESTREL_MATRIX_CROSS_CALLS,
+#           default 20000), and the hostile-caller suites of their presets in their own JVMs
+#   ppc64el, armel, mips64el, mipsel: Debian's cross g++ at -O3, the shape check only
+# With --all-architectures, every cross architecture gets what arm64 gets: both optimisation
+# levels, the full differential run, and every JVM suite and the install check of its preset.
 # Each cell builds only the libraries (CMAKE_CXX_FLAGS = the cell's flags, no build type), then
 #   shape:        exports, needed libraries, no load-time code, no fused multiply-add;
-#   native:       the GoogleTest suites of the release (x86-64) or arm64 preset, which find the
-#                 cell's libraries first through LD_LIBRARY_PATH (they carry a RUNPATH, which the
-#                 loader searches after it);
+#   native:       the GoogleTest suites of the release or the architecture's preset, which find
+#                 the cell's libraries first through LD_LIBRARY_PATH (they carry a RUNPATH, which
+#                 the loader searches after it);
 #   differential: kestrel.jvmtests.DifferentialRun, random calls of every library against the
-#                 Java reference formulas, in a JVM of the cell's architecture under -Xcheck:jni.
-# Besides, the arm64 preset's JVM suites run in Debian's arm64 JVM under qemu, with its shape and
-# install checks.
+#                 Java reference formulas, in a JVM of the cell's architecture under -Xcheck:jni
+#                 (tools/java-for runs the foreign ones).
 # Prints one line per cell and exits with status 1 if any cell fails; logs in build/matrix.
-# Usage: tools/matrix.sh [calls per library, default 100000]  (seed: KESTREL_MATRIX_SEED, default 1)
+# Usage: tools/matrix.sh [--all-architectures] [calls per library, default 100000]
+#        (seed: KESTREL_MATRIX_SEED, default 1)
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
+all=0
+if [[ ${1:-} == --all-architectures ]]; then
+    all=1
+    shift
+fi
 calls=${1:-100000}
+cross_calls=${KESTREL_MATRIX_CROSS_CALLS:-20000}
+if ((all)); then cross_calls=$calls; fi
 seed=${KESTREL_MATRIX_SEED:-1}
 build_jobs=${CMAKE_BUILD_PARALLEL_LEVEL:-2}
 root=build/matrix
@@ -42,41 +55,65 @@ quiet() {
     fi
 }
 
-# The test programs and jars: x86-64 from the release preset, arm64 from the arm64 preset.
+# Debian's cross compiler prefix of an architecture (cmake/toolchains/architectures).
+prefix_of() {
+    awk -v arch="$1" '$1 == arch {print $3}' cmake/toolchains/architectures
+}
+
+# Which architectures get which checks (see the head of this file).
+suites=(arm64 armhf i386 s390x)
+shape_only=(ppc64el armel mips64el mipsel)
+if ((all)); then
+    suites+=("${shape_only[@]}")
+    shape_only=()
+fi
+
+# The test programs and jars: x86-64 from the release preset, the others from their own presets.
 start=$SECONDS
 quiet "$root/setup-release.log" tools/setup.sh release
-quiet "$root/setup-arm64.log" tools/setup.sh arm64
-echo "toolchain matrix: seed $seed, $calls calls per library in each differential run"
+for arch in "${suites[@]}"; do
+    quiet "$root/setup-$arch.log" tools/setup.sh "$arch"
+done
+for arch in "${shape_only[@]}"; do
+    quiet "$root/setup-$arch.log" tools/setup.sh "cross-$arch"
+done
+echo "toolchain matrix: seed $seed, $calls calls per library in each differential run" \
+     "($cross_calls under qemu but on arm64)"
 
-# arm64_preset: the arm64 preset's own JVM suites, shape checks and install check (its native
-# tests and the differential run are the cells' affair).
-arm64_preset() {
-    local start=$SECONDS verdict=ok
-    ctest --preset arm64 -L 'jvm|shape|install' -E '^jvm\.differential$' >"$root/arm64-preset.log" 2>&1 \
+# preset_suites <arch>: the architecture's preset's own JVM suites, shape checks and install check
+# (its native tests and the differential run are the cells' affair); in the default run only
+# the suites that hold the numerics and the hostile callers.
+preset_suites() {
+    local arch=$1 start=$SECONDS verdict=ok
+    local -a select=(-L 'jvm|shape|install' -E '^jvm\.differential$')
+    if ((!all)) && [[ $arch != arm64 ]]; then
+        select=(-R '^(jvm\.(ucb|model)_hostile_callers|library_shape\..*)$')
+    fi
+    ctest --preset "$arch" "${select[@]}" -j "$build_jobs" >"$root/$arch-preset.log" 2>&1 \
         || verdict=FAILED
-    printf '%-24s JVM suites (arm64 JVM under qemu), shape, install: %s  (%d s) %s\n' arm64-preset \
-        "$(grep -E 'tests passed' "$root/arm64-preset.log" || echo 'no summary')" \
+    printf '%-24s JVM suites (%s JVM), shape, install: %s  (%d s) %s\n' "$arch-preset" "$arch" \
+        "$(grep -E 'tests passed' "$root/$arch-preset.log" || echo 'no summary')" \
         $((SECONDS - start)) "$verdict"
     [[ $verdict == ok ]]
 }
 
-# cell <name> <architecture> <compiler or toolchain file> <flags>
+# cell <name> <architecture> <compiler> <flags> [shape]: with "shape", only the shape check.
 cell() {
-    local name=$1 arch=$2 compiler=$3 flags=$4 start=$SECONDS
+    local name=$1 arch=$2 compiler=$3 flags=$4 only=${5:-} start=$SECONDS
     local dir=$root/$name verdict=ok
     local -a configure=(-S . -B "$dir" -G Ninja -DCMAKE_BUILD_TYPE= "-DCMAKE_CXX_FLAGS=$flags"
                         -DKESTREL_BUILD_TESTS=OFF -DKESTREL_WARNINGS_AS_ERRORS=ON)
     local tests binutils java jars
-    if [[ $arch == arm64 ]]; then
-        configure+=("-DCMAKE_TOOLCHAIN_FILE=$PWD/cmake/toolchains/aarch64-linux-gnu.cmake")
-        tests=build/arm64 binutils=aarch64-linux-gnu-
-        java=(qemu-aarch64 /usr/lib/jvm/java-17-openjdk-arm64/bin/java)
-    else
+    if [[ $arch == x86_64 ]]; then
         configure+=("-DCMAKE_CXX_COMPILER=$compiler")
-        tests=build/release binutils=
+        tests=release binutils=
         java=(java)
+    else
+        configure+=("-DCMAKE_TOOLCHAIN_FILE=$PWD/cmake/toolchains/debian-cross.cmake" "-DKESTREL_ARCH=$arch")
+        tests=$arch binutils=$compiler-
+        java=(tools/java-for "$arch")
     fi
-    jars=$tests/tests/jvm/kestrel-jvm-tests.jar:$tests/kestrel-host.jar
+    jars=build/$tests/tests/jvm/kestrel-jvm-tests.jar:build/$tests/kestrel-host.jar
 
     rm -rf "$dir"
     quiet "$root/$name.build.log" cmake "${configure[@]}" || { echo "$name: configure FAILED"; return 1; }
@@ -95,14 +132,22 @@ cell() {
         fi
     done
 
-    LD_LIBRARY_PATH=$PWD/$dir ctest --test-dir "$tests" -L native -j "$build_jobs" --output-on-failure \
+    if [[ $only == shape ]]; then
+        printf '%-24s %-22s shape %d/7  (%d s) %s\n' "$name" "$flags" "$shape" $((SECONDS - start)) "$verdict"
+        [[ $verdict == ok ]]
+        return
+    fi
+
+    LD_LIBRARY_PATH=$PWD/$dir ctest --preset "$tests" -L native -j "$build_jobs" \
         >"$root/$name.native.log" 2>&1 || verdict=FAILED
     local native
     native=$(grep -oE '[0-9]+ tests failed out of [0-9]+' "$root/$name.native.log" \
              | awk '{print $6 - $1 "/" $6}' || true)
 
+    local cell_calls=$calls
+    [[ $arch == x86_64 || $arch == arm64 ]] || cell_calls=$cross_calls
     "${java[@]}" -Xcheck:jni -Djava.library.path="$PWD/$dir" -cp "$jars" \
-        kestrel.jvmtests.DifferentialRun "$seed" "$calls" >"$root/$name.differential.log" 2>&1 \
+        kestrel.jvmtests.DifferentialRun "$seed" "$cell_calls" >"$root/$name.differential.log" 2>&1 \
         || verdict=FAILED
     if grep -qE "$jni_reports" "$root/$name.differential.log"; then verdict=FAILED; fi
     local total mismatches
@@ -117,9 +162,18 @@ cell() {
 
 # The tasks, longest first so that the slow ones under qemu overlap the rest. They run two at a
 # time (KESTREL_MATRIX_JOBS), each writing its line to <name>.result, printed in this order.
-tasks=("arm64-gcc-O3 cell arm64-gcc-O3 arm64 aarch64-linux-gnu-g++ -O3"
-       "arm64-gcc-O0 cell arm64-gcc-O0 arm64 aarch64-linux-gnu-g++ -O0"
-       "arm64-preset arm64_preset")
+tasks=()
+for arch in "${suites[@]}"; do
+    prefix=$(prefix_of "$arch")
+    tasks+=("$arch-gcc-O3 cell $arch-gcc-O3 $arch $prefix -O3")
+    if ((all)) || [[ $arch == arm64 ]]; then
+        tasks+=("$arch-gcc-O0 cell $arch-gcc-O0 $arch $prefix -O0")
+    fi
+    tasks+=("$arch-preset preset_suites $arch")
+done
+for arch in "${shape_only[@]}"; do
+    tasks+=("$arch-gcc-O3 cell $arch-gcc-O3 $arch $(prefix_of "$arch") -O3 shape")
+done
 for compiler in g++ clang++; do
     family=gcc
     [[ $compiler == clang++ ]] && family=clang
@@ -140,9 +194,14 @@ for task in "${tasks[@]}"; do
     # The flags are the last argument and may hold a space.
     read -r -a words <<<"$arguments"
     if [[ $function == cell ]]; then
-        ( cell "${words[0]}" "${words[1]}" "${words[2]}" "${words[*]:3}" >"$root/$name.result" 2>&1 ) &
+        only=
+        if [[ ${words[-1]} == shape ]]; then
+            only=shape
+            unset 'words[-1]'
+        fi
+        ( cell "${words[0]}" "${words[1]}" "${words[2]}" "${words[*]:3}" $only >"$root/$name.result" 2>&1 ) &
     else
-        ( "$function" >"$root/$name.result" 2>&1 ) &
+        ( "$function" "${words[@]}" >"$root/$name.result" 2>&1 ) &
     fi
 done
 wait
