@@ -60,6 +60,11 @@ prefix_of() {
     awk -v arch="$1" '$1 == arch {print $3}' cmake/toolchains/architectures
 }
 
+# Debian 12's mipsel JVM (Zero) does not start under qemu-user (SIGBUS at address 0 in its
+# interpreter, under qemu 7.2 and 10.0 alike): there the JVM suites and differential runs are
+# left out and said so.
+no_jvm=" mipsel "
+
 # Which architectures get which checks (see the head of this file).
 suites=(arm64 armhf i386 s390x)
 shape_only=(ppc64el armel mips64el mipsel)
@@ -88,6 +93,9 @@ preset_suites() {
     local -a select=(-L 'jvm|shape|install' -E '^jvm\.differential$')
     if ((!all)) && [[ $arch != arm64 ]]; then
         select=(-R '^(jvm\.(ucb|model)_hostile_callers|library_shape\..*)$')
+    fi
+    if [[ $no_jvm == *" $arch "* ]]; then
+        select=(-L shape)
     fi
     ctest --preset "$arch" "${select[@]}" -j "$build_jobs" >"$root/$arch-preset.log" 2>&1 \
         || verdict=FAILED
@@ -144,6 +152,12 @@ cell() {
     native=$(grep -oE '[0-9]+ tests failed out of [0-9]+' "$root/$name.native.log" \
              | awk '{print $6 - $1 "/" $6}' || true)
 
+    if [[ $no_jvm == *" $arch "* ]]; then
+        printf '%-24s %-22s shape %d/7  native tests %-8s differential not run: no %s JVM under qemu  (%d s) %s\n' \
+            "$name" "$flags" "$shape" "${native:-none}" "$arch" $((SECONDS - start)) "$verdict"
+        [[ $verdict == ok ]]
+        return
+    fi
     local cell_calls=$calls
     [[ $arch == x86_64 || $arch == arm64 ]] || cell_calls=$cross_calls
     "${java[@]}" -Xcheck:jni -Djava.library.path="$PWD/$dir" -cp "$jars" \
