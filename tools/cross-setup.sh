@@ -8,11 +8,17 @@
 # target's architecture), so nothing of the target is installed beside the host's packages: a
 # foreign archive that lags the host's libc6 by a security release cannot block it, and the
 # host's dpkg database is never touched. tools/java-for runs the JVM from it under qemu-user.
-# Usage: tools/cross-setup.sh ARCH   (what tools/setup.sh cross-ARCH runs first)
+# Usage: tools/cross-setup.sh [--compiler-only] ARCH   (what tools/setup.sh cross-ARCH runs)
+#   --compiler-only: the cross compiler alone, for a build of the libraries without tests
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
-arch=${1:?usage: tools/cross-setup.sh ARCH}
+compiler_only=0
+if [[ ${1:-} == --compiler-only ]]; then
+    compiler_only=1
+    shift
+fi
+arch=${1:?usage: tools/cross-setup.sh [--compiler-only] ARCH}
 read -r _ triplet prefix qemu < <(grep -E "^$arch[[:space:]]" cmake/toolchains/architectures) || {
     echo "cross-setup: unknown architecture '$arch': use one of" \
          "$(grep -vE '^#' cmake/toolchains/architectures | awk '{printf "%s ", $1}')" >&2
@@ -22,13 +28,19 @@ sysroots=${KESTREL_SYSROOTS:-/var/cache/kestrel-sysroots}
 sysroot=$sysroots/$arch
 
 packages=(g++-$prefix qemu-user)
+if ((compiler_only)); then
+    packages=(g++-$prefix)
+fi
 missing=()
 for package in "${packages[@]}"; do
     if ! dpkg-query -W -f='${Status}\n' "$package" 2>/dev/null | grep -q '^install ok installed$'; then
         missing+=("$package")
     fi
 done
-if [[ ! -e $sysroot/.complete || ${#missing[@]} -gt 0 ]] && [[ $(id -u) -ne 0 ]]; then
+if ((compiler_only)) && [[ ${#missing[@]} -eq 0 ]]; then
+    exit 0
+fi
+if [[ ( $compiler_only -eq 0 && ! -e $sysroot/.complete ) || ${#missing[@]} -gt 0 ]] && [[ $(id -u) -ne 0 ]]; then
     echo "cross-setup: the $arch toolchain and JVM are missing; run this as root: tools/setup.sh cross-$arch" >&2
     exit 1
 fi
@@ -39,7 +51,7 @@ if ((${#missing[@]} > 0)); then
         "${missing[@]}"
 fi
 
-if [[ -e $sysroot/.complete ]]; then
+if ((compiler_only)) || [[ -e $sysroot/.complete ]]; then
     exit 0
 fi
 echo "Unpacking Debian's $arch JVM and GoogleTest into $sysroot"

@@ -80,7 +80,7 @@ for arch in "${suites[@]}"; do
     quiet "$root/setup-$arch.log" tools/setup.sh "$arch"
 done
 for arch in "${shape_only[@]}"; do
-    quiet "$root/setup-$arch.log" tools/setup.sh "cross-$arch"
+    quiet "$root/setup-$arch.log" tools/cross-setup.sh --compiler-only "$arch"
 done
 echo "toolchain matrix: seed $seed, $calls calls per library in each differential run" \
      "($cross_calls under qemu but on arm64)"
