@@ -204,14 +204,13 @@ install_check() {
 $(wc -l <"$scratch/pulled") packages pulled in are still installed"
 }
 
-# arm64_run: the unpacked libraries and blockrun in the arm64 JVM under qemu. The JVM runs
-# without -L: it is a multiarch package linked against /lib/aarch64-linux-gnu.
+# arm64_run: the unpacked libraries and blockrun in the arm64 JVM under qemu (tools/java-for).
 arm64_run() {
-    local root=$1 jvm=/usr/lib/jvm/java-17-openjdk-arm64
+    local root=$1
     local jnidir=$root/usr/lib/aarch64-linux-gnu/jni
     # A JAVA_HOME whose java starts the arm64 JVM under qemu, for the launcher.
     mkdir -p "$scratch/arm64-java/bin"
-    printf '#!/bin/sh\nexec qemu-aarch64 %s/bin/java "$@"\n' "$jvm" >"$scratch/arm64-java/bin/java"
+    printf '#!/bin/sh\nexec %s/tools/java-for arm64 "$@"\n' "$source" >"$scratch/arm64-java/bin/java"
     chmod +x "$scratch/arm64-java/bin/java"
 
     echo "--- arm64: a Java program loads every unpacked library in the arm64 JVM"
