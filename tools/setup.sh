@@ -20,11 +20,12 @@ packages+=(libclang-rt-14-dev)
 # and unpacks the target's GoogleTest and JVM into a sysroot of their own. "cross-<arch>" does
 # only that (tools/java-for runs it on first use).
 foreign_architectures=()
-cross=${preset#cross-}
-cross=${cross%-packages}
+if [[ $preset == cross-* ]]; then
+    exec tools/cross-setup.sh "${preset#cross-}"
+fi
+cross=${preset%-packages}
 if grep -qE "^$cross[[:space:]]" cmake/toolchains/architectures; then
     tools/cross-setup.sh "$cross"
-    [[ $preset == cross-* ]] && exit 0
 fi
 packages+=(valgrind)  # bench.sh: instructions per call under callgrind
 missing=()
