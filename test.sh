@@ -8,9 +8,9 @@
 #   fuzz          clang libFuzzer targets, a few seconds each from their seed corpora
 #                 (tools/fuzz.sh --long for a longer run)
 #   matrix        gcc and clang, -O0 and -O3, with and without -march=native, and the other Debian
-#                 architectures under qemu: native tests and a differential run against the Java
-#                 reference (arm64, armhf, i386, s390x), the shape check (all of them);
-#                 --all-architectures: every architecture with every test of arm64
+#                 architectures under qemu: a differential run against the Java reference in each
+#                 one's own JVM (arm64, armhf, i386, s390x; native tests: arm64), the shape check
+#                 (all of them); --all-architectures: every architecture with every test of arm64
 #   packages      the Debian packages: lintian, then (on CI) apt-get install, run, purge
 #   bench         both benchmarks in their quick mode: they still run (figures are not judged)
 set -euo pipefail

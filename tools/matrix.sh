@@ -3,9 +3,11 @@
 # choose, each build held against the same tests, which must all give the same bits.
 #   x86-64: {g++, clang++} x {-O0, -O3} x {no -march, -march=native}
 #   arm64:  aarch64-linux-gnu-g++ x {-O0, -O3}, run under qemu-user
-#   armhf, i386, s390x: Debian's cross g++ at -O3, run under qemu-user (i386 natively where the
-#           kernel runs 32-bit programs), with a shorter differential run (KESTREL_MATRIX_CROSS_CALLS,
-#           default 20000), and the hostile-caller suites of their presets in their own JVMs
+#   armhf, i386, s390x: Debian's cross g++ at -O3, in their own JVMs under qemu-user (i386
+#           natively where the kernel runs 32-bit programs): a shorter differential run
+#           (KESTREL_MATRIX_CROSS_CALLS, default 20000) and the hostile-caller suites of their
+#           presets; their native tests only with --all-architectures (building them is most of
+#           the time a cross architecture takes)
 #   ppc64el, armel, mips64el, mipsel: Debian's cross g++ at -O3, the shape check only
 # With --all-architectures, every cross architecture gets what arm64 gets: both optimisation
 # levels, the full differential run, and every JVM suite and the install check of its preset.
@@ -69,15 +71,31 @@ no_jvm=" mipsel "
 suites=(arm64 armhf i386 s390x)
 shape_only=(ppc64el armel mips64el mipsel)
 if ((all)); then
-    suites+=("${shape_only[@]}")
+    # The interpreter-only JVMs (Zero) of armel and mips64el take longest: they go first.
+    suites=(armel mips64el arm64 armhf s390x ppc64el i386 mipsel)
     shape_only=()
 fi
 
 # The test programs and jars: x86-64 from the release preset, the others from their own presets.
 start=$SECONDS
 quiet "$root/setup-release.log" tools/setup.sh release
+# quick <arch>: whether the default run holds the architecture to its JVM suites alone.
+quick() {
+    ((!all)) && [[ $1 != arm64 ]]
+}
 for arch in "${suites[@]}"; do
-    quiet "$root/setup-$arch.log" tools/setup.sh "$arch"
+    if quick "$arch"; then
+        # The libraries, the shape probes and the jars of the JVM suites, not the native test
+        # programs.
+        probes=(shape_probe_fused)
+        [[ $arch == i386 ]] && probes+=(shape_probe_x87)
+        quiet "$root/setup-$arch.log" tools/setup.sh "cross-$arch"
+        quiet "$root/setup-$arch.log" cmake --preset "$arch"
+        quiet "$root/setup-$arch.log" cmake --build --preset "$arch" \
+            --target "${libraries[@]}" "${probes[@]}" kestrel-host kestrel-jvm-tests
+    else
+        quiet "$root/setup-$arch.log" tools/setup.sh "$arch"
+    fi
 done
 for arch in "${shape_only[@]}"; do
     quiet "$root/setup-$arch.log" tools/cross-setup.sh --compiler-only "$arch"
@@ -91,8 +109,8 @@ echo "toolchain matrix: seed $seed, $calls calls per library in each differentia
 preset_suites() {
     local arch=$1 start=$SECONDS verdict=ok
     local -a select=(-L 'jvm|shape|install' -E '^jvm\.differential$')
-    if ((!all)) && [[ $arch != arm64 ]]; then
-        select=(-R '^(jvm\.(ucb|model)_hostile_callers|library_shape\..*)$')
+    if quick "$arch"; then
+        select=(-R '^(jvm\.(ucb|model)_hostile_callers|library_shape\..*|shape_probe\..*)$')
     fi
     if [[ $no_jvm == *" $arch "* ]]; then
         select=(-L shape)
@@ -105,7 +123,8 @@ preset_suites() {
     [[ $verdict == ok ]]
 }
 
-# cell <name> <architecture> <compiler> <flags> [shape]: with "shape", only the shape check.
+# cell <name> <architecture> <compiler> <flags> [shape|jvm]: with "shape", only the shape check;
+# with "jvm", the shape check and the differential run.
 cell() {
     local name=$1 arch=$2 compiler=$3 flags=$4 only=${5:-} start=$SECONDS
     local dir=$root/$name verdict=ok
@@ -146,15 +165,18 @@ cell() {
         return
     fi
 
-    LD_LIBRARY_PATH=$PWD/$dir ctest --preset "$tests" -L native -j "$build_jobs" \
-        >"$root/$name.native.log" 2>&1 || verdict=FAILED
+    : >"$root/$name.native.log"
+    if [[ $only != jvm ]]; then
+        LD_LIBRARY_PATH=$PWD/$dir ctest --preset "$tests" -L native -j "$build_jobs" \
+            >"$root/$name.native.log" 2>&1 || verdict=FAILED
+    fi
     local native
     native=$(grep -oE '[0-9]+ tests failed out of [0-9]+' "$root/$name.native.log" \
              | awk '{print $6 - $1 "/" $6}' || true)
 
     if [[ $no_jvm == *" $arch "* ]]; then
         printf '%-24s %-22s shape %d/7  native tests %-8s differential not run: no %s JVM under qemu  (%d s) %s\n' \
-            "$name" "$flags" "$shape" "${native:-none}" "$arch" $((SECONDS - start)) "$verdict"
+            "$name" "$flags" "$shape" "${native:-not run}" "$arch" $((SECONDS - start)) "$verdict"
         [[ $verdict == ok ]]
         return
     fi
@@ -169,7 +191,7 @@ cell() {
     mismatches=$(awk '/ calls /{sum += $7} END {print sum + 0}' "$root/$name.differential.log")
 
     printf '%-24s %-22s shape %d/7  native tests %-8s differential %d calls, %d mismatches  (%d s) %s\n' \
-        "$name" "$flags" "$shape" "${native:-none}" "$total" "$mismatches" \
+        "$name" "$flags" "$shape" "${native:-not run}" "$total" "$mismatches" \
         $((SECONDS - start)) "$verdict"
     [[ $verdict == ok ]]
 }
@@ -179,7 +201,9 @@ cell() {
 tasks=()
 for arch in "${suites[@]}"; do
     prefix=$(prefix_of "$arch")
-    tasks+=("$arch-gcc-O3 cell $arch-gcc-O3 $arch $prefix -O3")
+    mode=
+    quick "$arch" && mode=jvm
+    tasks+=("$arch-gcc-O3 cell $arch-gcc-O3 $arch $prefix -O3 $mode")
     if ((all)) || [[ $arch == arm64 ]]; then
         tasks+=("$arch-gcc-O0 cell $arch-gcc-O0 $arch $prefix -O0")
     fi
@@ -209,8 +233,8 @@ for task in "${tasks[@]}"; do
     read -r -a words <<<"$arguments"
     if [[ $function == cell ]]; then
         only=
-        if [[ ${words[-1]} == shape ]]; then
-            only=shape
+        if [[ ${words[-1]} == shape || ${words[-1]} == jvm ]]; then
+            only=${words[-1]}
             unset 'words[-1]'
         fi
         ( cell "${words[0]}" "${words[1]}" "${words[2]}" "${words[*]:3}" $only >"$root/$name.result" 2>&1 ) &
