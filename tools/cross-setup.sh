@@ -58,9 +58,18 @@ echo "Unpacking Debian's $arch JVM and GoogleTest into $sysroot"
 # apt's state for the target: its package lists, an empty status (nothing installed) and the
 # downloaded packages, beside the sysroot (the packages are removed once unpacked).
 state=$sysroots/.apt-$arch
-mkdir -p "$state/lists/partial" "$state/archives/partial" "$state/cache"
+mkdir -p "$state/lists/partial" "$state/archives/partial" "$state/cache" "$state/none"
 : >"$state/status"
-apt_target=(-o "APT::Architecture=$arch" -o "APT::Architectures=$arch"
+# Debian 12's archive, whatever release the host runs (its keys are in debian-archive-keyring).
+keyring=/usr/share/keyrings/debian-archive-keyring.gpg
+cat >"$state/sources.list" <<EOF
+deb [signed-by=$keyring] http://deb.debian.org/debian bookworm main
+deb [signed-by=$keyring] http://deb.debian.org/debian bookworm-updates main
+deb [signed-by=$keyring] http://deb.debian.org/debian-security bookworm-security main
+EOF
+apt_target=(-o "Dir::Etc::SourceList=$state/sources.list" -o "Dir::Etc::SourceParts=$state/none"
+            -o "Dir::Etc::Preferences=$state/none/preferences" -o "Dir::Etc::PreferencesParts=$state/none"
+            -o "APT::Architecture=$arch" -o "APT::Architectures=$arch"
             -o "Dir::State::Lists=$state/lists" -o "Dir::State::status=$state/status"
             -o "Dir::Cache=$state/cache" -o "Dir::Cache::archives=$state/archives"
             -o "Debug::NoLocking=1" -o "APT::Install-Recommends=0" -q)
