@@ -12,8 +12,10 @@
 #                 tests in JVMs started with the sanitizer runtimes preloaded
 #   fuzz          clang libFuzzer targets, a few seconds each from their seed corpora
 #                 (tools/fuzz.sh --long for a longer run)
-#   matrix        gcc and clang, -O0 and -O3, with and without -march=native, and arm64 under
-#                 qemu: native tests and a long differential run against the Java reference
+#   matrix        gcc and clang, -O0 and -O3, with and without -march=native, and the other Debian
+#                 architectures under qemu: a differential run against the Java reference in each
+#                 one's own JVM (arm64, armhf, i386, s390x; native tests: arm64), the shape check
+#                 (all of them); --all-architectures: every architecture with every test of arm64
 #   packages      the Debian packages (dpkg-buildpackage, amd64 and a cross build for arm64):
 #                 built twice to the same bytes, lintian --pedantic, both architectures side by
 #                 side, then (on CI) apt-get install from a local repository, upgrade, purge
@@ -24,11 +26,14 @@ set -euo pipefail
 cd "$(dirname "$0")"
 
 long=false
-case ${1:-} in
-    "") ;;
-    --long) long=true ;;
-    *) echo "usage: ./test.sh [--long]" >&2; exit 2 ;;
-esac
+matrix=()
+for argument in "$@"; do
+    case $argument in
+        --long) long=true ;;
+        --all-architectures) matrix=(--all-architectures) ;;
+        *) echo "usage: ./test.sh [--long] [--all-architectures]" >&2; exit 2 ;;
+    esac
+done
 
 step() {
     local name=$1 start=$SECONDS
@@ -53,7 +58,7 @@ fi
 step native-clang preset native-clang
 step debug preset debug
 step fuzz tools/fuzz.sh
-step matrix tools/matrix.sh
+step matrix tools/matrix.sh "${matrix[@]}"
 step packages tools/package-check.sh amd64 arm64
 step bench ./bench.sh --quick
 if $long; then

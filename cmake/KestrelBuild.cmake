@@ -5,6 +5,13 @@
 # Target options come after CMAKE_CXX_FLAGS on the command line, so these win over a user's.
 add_library(kestrel_exact_fp INTERFACE)
 target_compile_options(kestrel_exact_fp INTERFACE -fno-fast-math -ffp-contract=off)
+# 32-bit x86 compilers default to x87 arithmetic, whose 80-bit intermediates round differently
+# from doubles; HotSpot computes in SSE2 doubles, and so must the libraries. (KESTREL_I386_FPMATH
+# exists to show what x87 does to the results; the shape check refuses such a build.)
+if(CMAKE_SYSTEM_PROCESSOR MATCHES "^(i[3-6]86|x86)$")
+  set(KESTREL_I386_FPMATH sse CACHE STRING "-mfpmath= of 32-bit x86 builds: sse (387: a demonstration only)")
+  target_compile_options(kestrel_exact_fp INTERFACE -msse2 -mfpmath=${KESTREL_I386_FPMATH})
+endif()
 if(KESTREL_SANITIZE)
   target_compile_options(kestrel_exact_fp INTERFACE
     -fsanitize=address,undefined -fno-sanitize-recover=all -fno-omit-frame-pointer)
@@ -35,6 +42,9 @@ function(kestrel_jni_library family name class)
   # states what it was linked against (ldd and Debian's checks read a library without any
   # DT_NEEDED entry as statically linked).
   target_link_options(${name} PRIVATE LINKER:--push-state,--no-as-needed,-lc,--pop-state)
+  # What the compiler's runtime supplies (the soft-float arithmetic of armel, 64-bit division
+  # on 32-bit targets) is linked in from libgcc.a, hidden, rather than needed from libgcc_s.
+  target_link_options(${name} PRIVATE -static-libgcc)
   if(NOT KESTREL_SANITIZE)
     target_link_options(${name} PRIVATE LINKER:--no-undefined)
   endif()

@@ -5,7 +5,9 @@
 #    with -DSANITIZED=ON the sanitizer runtimes (and, from clang, the C++ library and the
 #    exported type information of its function check) may be there too, and .init_array may
 #    also hold the constructors by which AddressSanitizer registers the library's globals;
-#  - its code holds no fused multiply-add instruction, whatever -march the build used.
+#  - its code holds no fused multiply-add instruction, in any form its architecture has, whatever
+#    -march the build used; on x86 it holds no x87 arithmetic either (HotSpot computes in SSE2
+#    doubles, x87 in 80-bit intermediates).
 # Usage: cmake -DLIBRARY=... -DHEADER=... -DNM=... -DREADELF=... -DOBJDUMP=... [-DSANITIZED=ON]
 #        -P check_library.cmake
 
@@ -77,19 +79,61 @@ if(SANITIZED)
   list(LENGTH registrations count)
   math(EXPR constructors "1 + ${count}")
 endif()
+execute_process(COMMAND ${READELF} -h "${LIBRARY}" OUTPUT_VARIABLE header COMMAND_ERROR_IS_FATAL ANY)
+# One .init_array entry is one pointer.
+if(header MATCHES "Class: +ELF32")
+  set(pointer 4)
+else()
+  set(pointer 8)
+endif()
 if(sections MATCHES "\\.init_array +INIT_ARRAY +[0-9a-f]+ +[0-9a-f]+ +([0-9a-f]+)")
   math(EXPR size "0x${CMAKE_MATCH_1}")
-  math(EXPR expected "8 * ${constructors}")
+  math(EXPR expected "${pointer} * ${constructors}")
   if(NOT size EQUAL expected)
     fail(".init_array holds more than frame_dummy"
          " (size ${size}, expected ${expected} for ${constructors} entries)")
   endif()
 endif()
 
+# The fused multiply-add instructions of each architecture (any precision, scalar or vector), by
+# the machine in the ELF header:
+#   x86 (FMA3, FMA4): vfmadd*, vfmsub*, vfnmadd*, vfnmsub*, vfmaddsub*, vfmsubadd*
+#   AArch64: fmadd, fmsub, fnmadd, fnmsub, fmla, fmls (and their long forms), SVE fmad, fmsb,
+#            fnmad, fnmsb, fnmla, fnmls, bfmla*
+#   Arm: vfma, vfms, vfnma, vfnms (VFPv4, NEON; vmla and friends round the product, so pass)
+#   PowerPC: fmadd, fmsub, fnmadd, fnmsub (and s, .), VSX xsmadd*, xsmsub*, xsnmadd*, xsnmsub*,
+#            xvmadd*, xvmsub*, xvnmadd*, xvnmsub*
+#   s390x: madbr, madb, msdbr, msdb, maebr, maeb, msebr, mseb, the hexadecimal forms mad, madr,
+#          msd, msdr, mae, maer, mse, mser, and the vector forms vfma, vfms, vfnma, vfnms,
+#          [vw]f(n)m(a|s)(s|d|x)b
+#   MIPS: madd.*, msub.*, nmadd.*, nmsub.* (fmt d, s, ps), maddf.*, msubf.* (release 6)
+string(REGEX MATCH "Machine: +([^\n]*)" machine "${header}")
+set(machine "${CMAKE_MATCH_1}")
+set(x87 OFF)
+if(machine MATCHES "X86-64|80386")
+  set(fused "v?fn?m(add|sub)[0-9a-z]*|vfm(addsub|subadd)[0-9a-z]*")
+  set(x87 ON)
+elseif(machine MATCHES "AArch64")
+  set(fused "fn?m(add|sub|ad|sb)|b?fn?ml[as][a-z0-9]*")
+elseif(machine MATCHES "^ARM")
+  set(fused "vfn?m[as]\\.[a-z0-9.]*")
+elseif(machine MATCHES "PowerPC")
+  set(fused "fn?m(add|sub)s?\\.?|x[sv]n?m(add|sub)[a-z]*")
+elseif(machine MATCHES "S/390")
+  set(fused "m[as][de]b?r?|[vw]fn?m[as]([sdx]b)?")
+elseif(machine MATCHES "MIPS")
+  set(fused "n?m(add|sub)f?\\.[a-z.]+")
+else()
+  fail("no list of fused multiply-add instructions for the machine '${machine}'")
+endif()
 execute_process(COMMAND ${OBJDUMP} -d --no-show-raw-insn "${LIBRARY}"
   OUTPUT_VARIABLE code COMMAND_ERROR_IS_FATAL ANY)
-# x86 FMA3/FMA4 (vfmadd231sd, vfnmsubsd, ...) and AArch64 (fmadd, fmsub, fnmadd, fmla, fmls).
-if(code MATCHES "[ \t](v?fn?m(add|sub)[0-9a-z]*|fml[as])[ \t]")
+if(code MATCHES "[ \t](${fused})[ \t\n]")
   fail("contains a fused multiply-add (${CMAKE_MATCH_1}): contraction is not pinned off")
+endif()
+# x87 arithmetic rounds to 80 bits, not to doubles. Loads and stores (fld, fstp), which the
+# 32-bit calling convention uses to return a double, are exact and pass.
+if(x87 AND code MATCHES "[ \t](fi?(add|sub|subr|mul|div|divr)[pls]?|fsqrt|fprem1?|fscale|frndint|f2xm1|fsin|fcos|fsincos|fptan|fpatan|fyl2x|fyl2xp1)[ \t\n]")
+  fail("computes in x87 arithmetic (${CMAKE_MATCH_1}), not in SSE2 doubles")
 endif()
 message(STATUS "${LIBRARY}: ${declared}")

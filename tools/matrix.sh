@@ -3,25 +3,40 @@
 # choose, each build held against the same tests, which must all give the same bits.
 #   x86-64: {g++, clang++} x {-O0, -O3} x {no -march, -march=native}
 #   arm64:  aarch64-linux-gnu-g++ x {-O0, -O3}, run under qemu-user
+#   armhf, i386, s390x: Debian's cross g++ at -O3, in their own JVMs under qemu-user (i386
+#           natively where the kernel runs 32-bit programs): a shorter differential run
+#           (KESTREL_MATRIX_CROSS_CALLS, default 20000) and the hostile-caller suites of their
+#           presets; their native tests only with --all-architectures (building them is most of
+#           the time a cross architecture takes)
+#   ppc64el, armel, mips64el, mipsel: Debian's cross g++ at -O3, the shape check only
+# With --all-architectures, every cross architecture gets what arm64 gets: both optimisation
+# levels, the full differential run, and every JVM suite and the install check of its preset.
 # Each cell builds only the libraries (CMAKE_CXX_FLAGS = the cell's flags, no build type), then
 #   shape:        exports, needed libraries, no load-time code, no fused multiply-add;
-#   native:       the GoogleTest suites of the release (x86-64) or arm64 preset, which find the
-#                 cell's libraries first through LD_LIBRARY_PATH (they carry a RUNPATH, which the
-#                 loader searches after it);
+#   native:       the GoogleTest suites of the release or the architecture's preset, which find
+#                 the cell's libraries first through LD_LIBRARY_PATH (they carry a RUNPATH, which
+#                 the loader searches after it);
 #   differential: kestrel.jvmtests.DifferentialRun, random calls of every library against the
-#                 Java reference formulas, in a JVM of the cell's architecture under -Xcheck:jni.
-# Besides, the arm64 preset's JVM suites run in Debian's arm64 JVM under qemu, with its shape and
-# install checks.
+#                 Java reference formulas, in a JVM of the cell's architecture under -Xcheck:jni
+#                 (tools/java-for runs the foreign ones).
 # Prints one line per cell and exits with status 1 if any cell fails; logs in build/matrix.
 # The x86-64 cells are named after the compiler's major version (x86_64-gcc14-O3), so that each
 # line says which release's compiler gave it.
-# Usage: tools/matrix.sh [calls per library, default 100000]  (seed: KESTREL_MATRIX_SEED, default 1)
-#   KESTREL_MATRIX_ONLY=<regex>: only the cells whose names match, e.g. '^x86_64-' (the arm64 set-up
-#   is then skipped unless an arm64 cell or arm64-preset matches)
+# Usage: tools/matrix.sh [--all-architectures] [calls per library, default 100000]
+#        (seed: KESTREL_MATRIX_SEED, default 1)
+#   KESTREL_MATRIX_ONLY=<regex>: only the cells whose names match, e.g. '^x86_64-' (another
+#   architecture's set-up is then skipped unless one of its cells, <arch>-…, matches)
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
+all=0
+if [[ ${1:-} == --all-architectures ]]; then
+    all=1
+    shift
+fi
 calls=${1:-100000}
+cross_calls=${KESTREL_MATRIX_CROSS_CALLS:-20000}
+if ((all)); then cross_calls=$calls; fi
 seed=${KESTREL_MATRIX_SEED:-1}
 build_jobs=${CMAKE_BUILD_PARALLEL_LEVEL:-2}
 root=build/matrix
@@ -46,45 +61,103 @@ quiet() {
     fi
 }
 
-# The test programs and jars: x86-64 from the release preset, arm64 from the arm64 preset.
-start=$SECONDS
-only=${KESTREL_MATRIX_ONLY:-}
-selected() { [[ -z $only || $1 =~ $only ]]; }
-quiet "$root/setup-release.log" tools/setup.sh release
-if selected arm64-gcc-O3 || selected arm64-gcc-O0 || selected arm64-preset; then
-    quiet "$root/setup-arm64.log" tools/setup.sh arm64
-fi
-echo "toolchain matrix: seed $seed, $calls calls per library in each differential run"
+# Debian's cross compiler prefix of an architecture (cmake/toolchains/architectures).
+prefix_of() {
+    awk -v arch="$1" '$1 == arch {print $3}' cmake/toolchains/architectures
+}
 
-# arm64_preset: the arm64 preset's own JVM suites, shape checks and install check (its native
-# tests and the differential run are the cells' affair).
-arm64_preset() {
-    local start=$SECONDS verdict=ok
-    ctest --preset arm64 -L 'jvm|shape|install' -E '^jvm\.differential$' >"$root/arm64-preset.log" 2>&1 \
+# Debian 12's mipsel JVM (Zero) does not start under qemu-user (SIGBUS at address 0 in its
+# interpreter, under qemu 7.2 and 10.0 alike): there the JVM suites and differential runs are
+# left out and said so.
+no_jvm=" mipsel "
+
+only_cells=${KESTREL_MATRIX_ONLY:-}
+selected() { [[ -z $only_cells || $1 =~ $only_cells ]]; }
+# selected_architectures <arch>...: those of them that a selected cell belongs to.
+selected_architectures() {
+    local arch
+    for arch in "$@"; do
+        selected "$arch-" && echo "$arch"
+    done
+    return 0
+}
+
+# Which architectures get which checks (see the head of this file).
+suites=(arm64 armhf i386 s390x)
+shape_only=(ppc64el armel mips64el mipsel)
+if ((all)); then
+    # The interpreter-only JVMs (Zero) of armel and mips64el take longest: they go first.
+    suites=(armel mips64el arm64 armhf s390x ppc64el i386 mipsel)
+    shape_only=()
+fi
+mapfile -t suites < <(selected_architectures "${suites[@]}")
+mapfile -t shape_only < <(selected_architectures "${shape_only[@]}")
+
+# The test programs and jars: x86-64 from the release preset, the others from their own presets.
+start=$SECONDS
+quiet "$root/setup-release.log" tools/setup.sh release
+# quick <arch>: whether the default run holds the architecture to its JVM suites alone.
+quick() {
+    ((!all)) && [[ $1 != arm64 ]]
+}
+for arch in "${suites[@]}"; do
+    if quick "$arch"; then
+        # The libraries, the shape probes and the jars of the JVM suites, not the native test
+        # programs.
+        probes=(shape_probe_fused)
+        [[ $arch == i386 ]] && probes+=(shape_probe_x87)
+        quiet "$root/setup-$arch.log" tools/setup.sh "cross-$arch"
+        quiet "$root/setup-$arch.log" cmake --preset "$arch"
+        quiet "$root/setup-$arch.log" cmake --build --preset "$arch" \
+            --target "${libraries[@]}" "${probes[@]}" kestrel-host kestrel-jvm-tests
+    else
+        quiet "$root/setup-$arch.log" tools/setup.sh "$arch"
+    fi
+done
+for arch in "${shape_only[@]}"; do
+    quiet "$root/setup-$arch.log" tools/cross-setup.sh --compiler-only "$arch"
+done
+echo "toolchain matrix: seed $seed, $calls calls per library in each differential run" \
+     "($cross_calls under qemu but on arm64)"
+
+# preset_suites <arch>: the architecture's preset's own JVM suites, shape checks and install check
+# (its native tests and the differential run are the cells' affair); in the default run only
+# the suites that hold the numerics and the hostile callers.
+preset_suites() {
+    local arch=$1 start=$SECONDS verdict=ok
+    local -a select=(-L 'jvm|shape|install' -E '^jvm\.differential$')
+    if quick "$arch"; then
+        select=(-R '^(jvm\.(ucb|model)_hostile_callers|library_shape\..*|shape_probe\..*)$')
+    fi
+    if [[ $no_jvm == *" $arch "* ]]; then
+        select=(-L shape)
+    fi
+    ctest --preset "$arch" "${select[@]}" -j "$build_jobs" >"$root/$arch-preset.log" 2>&1 \
         || verdict=FAILED
-    printf '%-24s JVM suites (arm64 JVM under qemu), shape, install: %s  (%d s) %s\n' arm64-preset \
-        "$(grep -E 'tests passed' "$root/arm64-preset.log" || echo 'no summary')" \
+    printf '%-24s JVM suites (%s JVM), shape, install: %s  (%d s) %s\n' "$arch-preset" "$arch" \
+        "$(grep -E 'tests passed' "$root/$arch-preset.log" || echo 'no summary')" \
         $((SECONDS - start)) "$verdict"
     [[ $verdict == ok ]]
 }
 
-# cell <name> <architecture> <compiler or toolchain file> <flags>
+# cell <name> <architecture> <compiler> <flags> [shape|jvm]: with "shape", only the shape check;
+# with "jvm", the shape check and the differential run.
 cell() {
-    local name=$1 arch=$2 compiler=$3 flags=$4 start=$SECONDS
+    local name=$1 arch=$2 compiler=$3 flags=$4 only=${5:-} start=$SECONDS
     local dir=$root/$name verdict=ok
     local -a configure=(-S . -B "$dir" -G Ninja -DCMAKE_BUILD_TYPE= "-DCMAKE_CXX_FLAGS=$flags"
                         -DKESTREL_BUILD_TESTS=OFF -DKESTREL_WARNINGS_AS_ERRORS=ON)
     local tests binutils java jars
-    if [[ $arch == arm64 ]]; then
-        configure+=("-DCMAKE_TOOLCHAIN_FILE=$PWD/cmake/toolchains/aarch64-linux-gnu.cmake")
-        tests=build/arm64 binutils=aarch64-linux-gnu-
-        java=(qemu-aarch64 /usr/lib/jvm/java-17-openjdk-arm64/bin/java)
-    else
+    if [[ $arch == x86_64 ]]; then
         configure+=("-DCMAKE_CXX_COMPILER=$compiler")
-        tests=build/release binutils=
+        tests=release binutils=
         java=(java)
+    else
+        configure+=("-DCMAKE_TOOLCHAIN_FILE=$PWD/cmake/toolchains/debian-cross.cmake" "-DKESTREL_ARCH=$arch")
+        tests=$arch binutils=$compiler-
+        java=(tools/java-for "$arch")
     fi
-    jars=$tests/tests/jvm/kestrel-jvm-tests.jar:$tests/kestrel-host.jar
+    jars=build/$tests/tests/jvm/kestrel-jvm-tests.jar:build/$tests/kestrel-host.jar
 
     rm -rf "$dir"
     quiet "$root/$name.build.log" cmake "${configure[@]}" || { echo "$name: configure FAILED"; return 1; }
@@ -103,16 +176,33 @@ cell() {
         fi
     done
 
-    # The seeds' check does not touch the cell's libraries, and its scratch folder is shared by
-    # the cells that run at once: it runs with the preset, not here.
-    LD_LIBRARY_PATH=$PWD/$dir ctest --test-dir "$tests" -L native -E '^fuzz_seeds\.' -j "$build_jobs" --output-on-failure \
-        >"$root/$name.native.log" 2>&1 || verdict=FAILED
+    if [[ $only == shape ]]; then
+        printf '%-24s %-22s shape %d/7  (%d s) %s\n' "$name" "$flags" "$shape" $((SECONDS - start)) "$verdict"
+        [[ $verdict == ok ]]
+        return
+    fi
+
+    : >"$root/$name.native.log"
+    if [[ $only != jvm ]]; then
+        # The seeds' check does not touch the cell's libraries, and its scratch folder is shared
+        # by the cells that run at once: it runs with the preset, not here.
+        LD_LIBRARY_PATH=$PWD/$dir ctest --preset "$tests" -L native -E '^fuzz_seeds\.' -j "$build_jobs" \
+            >"$root/$name.native.log" 2>&1 || verdict=FAILED
+    fi
     local native
     native=$(grep -oE '[0-9]+ tests failed out of [0-9]+' "$root/$name.native.log" \
              | awk '{print $6 - $1 "/" $6}' || true)
 
+    if [[ $no_jvm == *" $arch "* ]]; then
+        printf '%-24s %-22s shape %d/7  native tests %-8s differential not run: no %s JVM under qemu  (%d s) %s\n' \
+            "$name" "$flags" "$shape" "${native:-not run}" "$arch" $((SECONDS - start)) "$verdict"
+        [[ $verdict == ok ]]
+        return
+    fi
+    local cell_calls=$calls
+    [[ $arch == x86_64 || $arch == arm64 ]] || cell_calls=$cross_calls
     "${java[@]}" -Xcheck:jni -Djava.library.path="$PWD/$dir" -cp "$jars" \
-        kestrel.jvmtests.DifferentialRun "$seed" "$calls" >"$root/$name.differential.log" 2>&1 \
+        kestrel.jvmtests.DifferentialRun "$seed" "$cell_calls" >"$root/$name.differential.log" 2>&1 \
         || verdict=FAILED
     if grep -qE "$jni_reports" "$root/$name.differential.log"; then verdict=FAILED; fi
     local total mismatches
@@ -120,16 +210,27 @@ cell() {
     mismatches=$(awk '/ calls /{sum += $7} END {print sum + 0}' "$root/$name.differential.log")
 
     printf '%-24s %-22s shape %d/7  native tests %-8s differential %d calls, %d mismatches  (%d s) %s\n' \
-        "$name" "$flags" "$shape" "${native:-none}" "$total" "$mismatches" \
+        "$name" "$flags" "$shape" "${native:-not run}" "$total" "$mismatches" \
         $((SECONDS - start)) "$verdict"
     [[ $verdict == ok ]]
 }
 
 # The tasks, longest first so that the slow ones under qemu overlap the rest. They run two at a
 # time (KESTREL_MATRIX_JOBS), each writing its line to <name>.result, printed in this order.
-tasks=("arm64-gcc-O3 cell arm64-gcc-O3 arm64 aarch64-linux-gnu-g++ -O3"
-       "arm64-gcc-O0 cell arm64-gcc-O0 arm64 aarch64-linux-gnu-g++ -O0"
-       "arm64-preset arm64_preset")
+tasks=()
+for arch in "${suites[@]}"; do
+    prefix=$(prefix_of "$arch")
+    mode=
+    quick "$arch" && mode=jvm
+    tasks+=("$arch-gcc-O3 cell $arch-gcc-O3 $arch $prefix -O3 $mode")
+    if ((all)) || [[ $arch == arm64 ]]; then
+        tasks+=("$arch-gcc-O0 cell $arch-gcc-O0 $arch $prefix -O0")
+    fi
+    tasks+=("$arch-preset preset_suites $arch")
+done
+for arch in "${shape_only[@]}"; do
+    tasks+=("$arch-gcc-O3 cell $arch-gcc-O3 $arch $(prefix_of "$arch") -O3 shape")
+done
 for compiler in g++ clang++; do
     family=gcc
     [[ $compiler == clang++ ]] && family=clang
@@ -152,9 +253,14 @@ for task in "${tasks[@]}"; do
     # The flags are the last argument and may hold a space.
     read -r -a words <<<"$arguments"
     if [[ $function == cell ]]; then
-        ( cell "${words[0]}" "${words[1]}" "${words[2]}" "${words[*]:3}" >"$root/$name.result" 2>&1 ) &
+        only=
+        if [[ ${words[-1]} == shape || ${words[-1]} == jvm ]]; then
+            only=${words[-1]}
+            unset 'words[-1]'
+        fi
+        ( cell "${words[0]}" "${words[1]}" "${words[2]}" "${words[*]:3}" $only >"$root/$name.result" 2>&1 ) &
     else
-        ( "$function" >"$root/$name.result" 2>&1 ) &
+        ( "$function" "${words[@]}" >"$root/$name.result" 2>&1 ) &
     fi
 done
 wait

@@ -207,12 +207,11 @@ installed_packages() {
     dpkg-query -W -f='${db:Status-Abbrev} ${binary:Package}\n' | awk '$1 == "ii" {print $2}' | sort
 }
 
-# A JAVA_HOME whose java starts Debian's arm64 JVM under qemu. It runs without -L: the JVM is a
-# multiarch package linked against /lib/aarch64-linux-gnu.
+# A JAVA_HOME whose java starts Debian's arm64 JVM under qemu (tools/java-for, from a sysroot of
+# its own; files outside the sysroot, such as the installed libraries, are the machine's).
 arm64_java_home() {
     mkdir -p "$scratch/arm64-java/bin"
-    printf '#!/bin/sh\nexec qemu-aarch64 /usr/lib/jvm/java-17-openjdk-arm64/bin/java "$@"\n' \
-        >"$scratch/arm64-java/bin/java"
+    printf '#!/bin/sh\nexec %s/tools/java-for arm64 "$@"\n' "$source" >"$scratch/arm64-java/bin/java"
     chmod +x "$scratch/arm64-java/bin/java"
     echo "$scratch/arm64-java"
 }

@@ -56,11 +56,19 @@ packages=(cmake ninja-build g++ clang binutils libgtest-dev libbenchmark-dev
           valgrind  # bench.sh: instructions per call under callgrind
           hyperfine  # bench.sh: start-up times
           )
-# The arm64 cross build and its tests under qemu-user: the native tests need GoogleTest for
-# arm64, the JVM tests Debian's arm64 JVM (both from the foreign architecture arm64).
+# A cross build for another Debian architecture (presets arm64, armhf, ..., and <arch>-packages)
+# and its tests under qemu-user: tools/cross-setup.sh installs the cross compiler and qemu-user,
+# and unpacks the target's GoogleTest and JVM into a sysroot of their own. "cross-<arch>" does
+# only that (tools/java-for runs it on first use).
 foreign_architectures=()
-if [[ $preset == arm64 || $preset == arm64-packages ]]; then
-    packages+=(g++-aarch64-linux-gnu qemu-user libgtest-dev:arm64 openjdk-17-jre-headless:arm64)
+if [[ $preset == cross-* ]]; then
+    exec tools/cross-setup.sh "${preset#cross-}"
+fi
+cross=${preset%-packages}
+if grep -qE "^$cross[[:space:]]" cmake/toolchains/architectures; then
+    tools/cross-setup.sh "$cross"
+fi
+if [[ $preset == arm64-packages ]]; then
     # dpkg-buildpackage -a arm64: the cross build's essentials and the arm64 C library, whose
     # symbols dpkg-shlibdeps reads for the package's dependency
     packages+=(crossbuild-essential-arm64 libc6-dev:arm64)

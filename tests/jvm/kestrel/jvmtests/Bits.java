@@ -10,6 +10,30 @@ final class Bits {
     private Bits() {
     }
 
+    /**
+     * Whether a double that a native method returns reaches the JVM through the x87 register
+     * stack, as the 32-bit x86 calling convention has it. Loading a signalling NaN there sets its
+     * quiet bit, whatever the library does, so on such a JVM a getter returns a held signalling
+     * NaN quieted; everything else (and every double in an array) keeps all its bits.
+     */
+    static final boolean X87_RETURNS = System.getProperty("os.arch").matches("i[3-6]86|x86");
+
+    /** What a native method that returns a value held by its library gives back for it. */
+    static double returned(double held) {
+        if (X87_RETURNS && Double.isNaN(held)) {
+            return Double.longBitsToDouble(Double.doubleToRawLongBits(held) | 0x0008_0000_0000_0000L);
+        }
+        return held;
+    }
+
+    static double[] returned(double[] held) {
+        double[] values = new double[held.length];
+        for (int i = 0; i < held.length; ++i) {
+            values[i] = returned(held[i]);
+        }
+        return values;
+    }
+
     static String describe(double value) {
         return value + " (0x" + Long.toHexString(Double.doubleToRawLongBits(value)) + ")";
     }

@@ -253,7 +253,7 @@ public final class DifferentialRun {
             double[] expected = oracle.expectedReadings();
             double[] actual = oracle.readings(instance.host());
             for (int i = 0; i < expected.length; ++i) {
-                tally.moved(expected[i], actual[i], getters.get(i));
+                tally.moved(Bits.returned(expected[i]), actual[i], getters.get(i));
             }
         }
 
@@ -441,7 +441,7 @@ public final class DifferentialRun {
 
         void check() {
             if (outputMoved) {
-                tally.moved(model.outputSignal, host.getOutputSignal(), "outputSignal");
+                tally.moved(Bits.returned(model.outputSignal), host.getOutputSignal(), "outputSignal");
             } else {
                 tally.computed(model.outputSignal, host.getOutputSignal(), "outputSignal");
             }
@@ -488,8 +488,8 @@ public final class DifferentialRun {
         @Override
         void check() {
             super.check();
-            tally.moved(model.inputSignal, gainHost.getInputSignal(), "inputSignal");
-            tally.moved(model.gain, gainHost.getGain(), "gain");
+            tally.moved(Bits.returned(model.inputSignal), gainHost.getInputSignal(), "inputSignal");
+            tally.moved(Bits.returned(model.gain), gainHost.getGain(), "gain");
             tally.isNull(gainHost.ErrorStatus(), "ErrorStatus");
         }
     }

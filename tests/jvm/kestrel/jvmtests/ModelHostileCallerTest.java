@@ -181,13 +181,13 @@ class ModelHostileCallerTest {
     /** Every getter, read through {@code block}, against the oracle. */
     private static void check(Model model, ModelBlock block, Reference.Model expected,
             String where) {
-        Bits.assertBitsUpToNaNSign(expected.outputSignal, block.getOutputSignal(),
+        Bits.assertBitsUpToNaNSign(Bits.returned(expected.outputSignal), block.getOutputSignal(),
                 where + ": outputSignal");
         if (!model.hasGain()) return;
         GainModelBlock gainBlock = (GainModelBlock) block;
-        Bits.assertBitsUpToNaNSign(expected.inputSignal, gainBlock.getInputSignal(),
+        Bits.assertBitsUpToNaNSign(Bits.returned(expected.inputSignal), gainBlock.getInputSignal(),
                 where + ": inputSignal");
-        Bits.assertBitsUpToNaNSign(expected.gain, gainBlock.getGain(), where + ": gain");
+        Bits.assertBitsUpToNaNSign(Bits.returned(expected.gain), gainBlock.getGain(), where + ": gain");
         assertNull(gainBlock.ErrorStatus(), where + ": ErrorStatus");
     }
 

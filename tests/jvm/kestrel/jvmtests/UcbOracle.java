@@ -155,7 +155,8 @@ final class UcbOracle {
 
     /** Every getter of the library, read through {@code host}, returns what the oracle holds. */
     void assertParameters(UserCodeBlock host) {
-        Bits.assertBits(expectedReadings(), readings(host), block + " parameters via getters");
+        Bits.assertBits(Bits.returned(expectedReadings()), readings(host),
+                block + " parameters via getters");
     }
 
     /**
