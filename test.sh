@@ -6,8 +6,9 @@
 #                 a clean clone in a fresh minimal Debian 12 and Debian 13 root, no LANG: ./run.sh in
 #                 both; in Debian 13 also the JVM and blockrun suites on OpenJDK 21 and 25 and the
 #                 x86-64 matrix cells with GCC 14 and clang 19 (tools/fresh-root.sh, root-checks.sh)
-#   native-clang  clang with -march=native (fused multiply-add where the CPU has it): all again,
-#                 proving the results do not depend on compiler or CPU
+#   native-clang  clang with -march=native (fused multiply-add where the CPU has it): the native,
+#                 jvm, shape, install, examples and soak tests again, proving the results do not
+#                 depend on compiler or CPU
 #   debug         AddressSanitizer and UndefinedBehaviorSanitizer: the native tests, and the JVM
 #                 tests in JVMs started with the sanitizer runtimes preloaded
 #   fuzz          clang libFuzzer targets, a few seconds each from their seed corpora
@@ -43,9 +44,10 @@ step() {
     echo "=== $name: done in $((SECONDS - start)) s"
 }
 
+# preset <preset> [ctest options]: install, configure, build and test one preset.
 preset() {
     tools/setup.sh "$1"
-    ctest --preset "$1"
+    ctest --preset "$@"
 }
 
 step release preset release
@@ -55,7 +57,9 @@ if [[ ! -e /.kestrel-fresh-root ]]; then
     step bookworm-root tools/fresh-root.sh bookworm ./run.sh
     step trixie-root tools/fresh-root.sh trixie tools/root-checks.sh
 fi
-step native-clang preset native-clang
+# The libraries again, built by clang: blockrun's own suites and the block pages' plots test the
+# Java around them, which the release step has run, and are left out here.
+step native-clang preset native-clang -LE '^(blockrun|docs)$'
 step debug preset debug
 step fuzz tools/fuzz.sh
 step matrix tools/matrix.sh "${matrix[@]}"

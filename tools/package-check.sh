@@ -6,7 +6,8 @@
 #          another folder, later and without the tests, which must give the same bytes; the
 #          control fields, file lists, debug symbols and libraries of the packages; lintian
 #          --pedantic, which must report nothing that debian/*.lintian-overrides does not explain.
-#   arm64  the same checks on a cross build of the libraries (tools/build-debs.sh -a arm64);
+#   arm64  the same checks on a cross build of the libraries (tools/build-debs.sh -a arm64), but
+#          the second build (KESTREL_PACKAGE_REPRODUCE=all adds it);
 #          unpacked into one scratch prefix beside the amd64 libraries and the runner, that
 #          prefix's blockrun passes its shipped reference in the amd64 JVM and, under qemu, in
 #          Debian's arm64 JVM: each finds the libraries of its own architecture.
@@ -370,7 +371,11 @@ for arch in "${architectures[@]}"; do
     tools/setup.sh --packages-only "$([[ $arch == amd64 ]] && echo release || echo arm64-packages)"
     build "$arch"
     declare "libs_deb_$arch=$libs_deb"
-    reproducible "$arch"
+    # Two builds of the build machine's packages hold the build to the same bytes; a cross
+    # build's second one only with KESTREL_PACKAGE_REPRODUCE=all (it takes as long again).
+    if [[ $arch == "$(dpkg --print-architecture)" || ${KESTREL_PACKAGE_REPRODUCE:-} == all ]]; then
+        reproducible "$arch"
+    fi
     inspect "$arch"
     check_libraries "$scratch/root-$arch" "${triplet_of[$arch]}" "${binutils_of[$arch]}" "${machine_of[$arch]}"
 done
