@@ -124,8 +124,15 @@ class OutputTest {
         Path fifo = dir.resolve("fifo");
         assertEquals(0, new ProcessBuilder("mkfifo", fifo.toString()).inheritIO().start().waitFor());
         CompletableFuture<String> read = CompletableFuture.supplyAsync(() -> {
-            try (InputStream in = Files.newInputStream(fifo)) {
-                return new String(in.readAllBytes(), StandardCharsets.UTF_8);
+            // A plain read loop to the end: the readAllBytes of newer JDKs sizes its read from the
+            // file's length, which a FIFO does not have.
+            try (InputStream in = new java.io.FileInputStream(fifo.toFile())) {
+                java.io.ByteArrayOutputStream got = new java.io.ByteArrayOutputStream();
+                byte[] buffer = new byte[4096];
+                for (int n; (n = in.read(buffer)) >= 0; ) {
+                    got.write(buffer, 0, n);
+                }
+                return got.toString(StandardCharsets.UTF_8);
             } catch (IOException e) {
                 throw new java.io.UncheckedIOException(e);
             }

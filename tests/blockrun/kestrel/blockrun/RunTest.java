@@ -300,7 +300,10 @@ class RunTest {
     /** The segments drawn in u's colour in an SVG plot, each {x1, y1, x2, y2}. */
     private static List<double[]> segmentsOfU(String svg) {
         java.util.regex.Matcher line = java.util.regex.Pattern.compile(
-                "<line x1=\"([^\"]+)\" y1=\"([^\"]+)\" x2=\"([^\"]+)\" y2=\"([^\"]+)\" style=\"[^\"]*stroke: rgb\\(31,119,180\\)")
+                // JFreeSVG 4 (Debian 12) quotes with " and writes "stroke: rgb", JFreeSVG 5 (Debian 13)
+                // quotes with ' and writes "stroke:rgb".
+                "<line x1=[\"']([^\"']+)[\"'] y1=[\"']([^\"']+)[\"'] x2=[\"']([^\"']+)[\"'] y2=[\"']([^\"']+)[\"']"
+                        + " style=[\"'][^\"']*stroke: ?rgb\\(31,119,180\\)")
                 .matcher(svg);
         List<double[]> segments = new ArrayList<>();
         while (line.find()) {
