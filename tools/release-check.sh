@@ -79,6 +79,7 @@ fi
 also=()
 while [[ ${1:-} == --install ]]; do
     [[ $# -ge 2 ]] || fail "--install needs a folder"
+    [[ -d $2 ]] || fail "--install $2: no such folder"
     also+=("$(cd "$2" && pwd -P)") || exit 1
     shift 2
 done
