@@ -3,9 +3,10 @@
 # them, each step in a fresh root of the release (tools/fresh-root.sh):
 #   1. build: tools/setup.sh --packages-only release && tools/build-debs.sh, in a root with what
 #      setup.sh installs, into build/release-check/RELEASE;
-#   2. the C library: the libraries import only glibc symbols no newer than Debian 12's glibc
-#      (2.36), so packages built on a newer release still serve the oldest one, and the package's
-#      libc6 dependency covers the newest symbol version they import;
+#   2. what the packages need: the runner's jars hold Java 17 class files at most, and the
+#      libraries import only glibc symbols no newer than Debian 12's glibc (2.36), so packages
+#      built on a newer release still serve the oldest one; the libc6 dependency covers the
+#      newest symbol version they import;
 #   3. install: for each OpenJDK runtime (17 or later) of the release, a bare root (only the
 #      release's own packages) gets that runtime, then `apt-get install ./….deb` must resolve
 #      every dependency of the packages with it, pulling in no other Java runtime; the default
@@ -109,7 +110,7 @@ grep -E '^dpkg-buildpackage: info: (source version|host architecture)|tests pass
     grep -E 'info|tests passed' || true
 for deb in "$out"/debs/*.deb; do echo "${deb#"$source"/} $(stat -c %s "$deb") bytes"; done
 
-echo "=== $release: the C library the libraries need"
+echo "=== $release: the C library and the Java runtime the packages need"
 root=$out/unpacked
 dpkg -x "$libs_deb" "$root"
 needed=$(objdump -T "$root"/usr/lib/x86_64-linux-gnu/jni/lib*.so | grep -o 'GLIBC_[0-9.]*' | sed 's/GLIBC_//' |
@@ -130,12 +131,22 @@ dpkg --compare-versions "$declared" le "$floor" ||
     fail "the $release package depends on libc6 (>= $declared), newer than Debian 12's $floor"
 echo "libc floor: libraries need glibc $needed, package depends on libc6 (>= $declared), both <= $floor"
 
+# The runner's jars must run on the oldest runtime its dependency accepts, Java 17 (class file
+# version 61), whichever JDK the release builds them with.
+dpkg -x "$runner_deb" "$root"
+for jar in "$root"/usr/share/kestrel-blockrun/*.jar; do
+    newest=$(unzip -Z1 "$jar" | grep '\.class$' | while read -r class; do
+                 unzip -p "$jar" "$class" | od -An -N8 -tu1 | awk '{print $7 * 256 + $8}'
+             done | sort -n | tail -n 1)
+    ((newest <= 61)) || fail "${jar##*/} of the $release build holds class files of version $newest, newer than Java 17's 61"
+    echo "${jar##*/}: class files of version ${newest} (Java $((newest - 44))) at most"
+done
+
 # The Java program that loads the libraries, built here for Java 17 so that every runtime runs it
 # (the roots of step 3 hold a runtime only).
 mkdir -p "$out/loader"
 javac --release 17 -encoding UTF-8 -Xlint:all -Werror -d "$out/loader" \
-    -cp "$(dpkg -x "$runner_deb" "$root" && echo "$root/usr/share/kestrel-blockrun/kestrel-host.jar")" \
-    tools/package-check/LoadInstalled.java
+    -cp "$root/usr/share/kestrel-blockrun/kestrel-host.jar" tools/package-check/LoadInstalled.java
 
 # install_check <label> <folder of packages>: step 3 for each runtime the release offers.
 install_check() {
