@@ -71,7 +71,7 @@ if [[ ${1:-} == --in-root ]]; then
     java -Xcheck:jni --enable-native-access=ALL-UNNAMED \
         -cp "/usr/share/kestrel-blockrun/kestrel-host.jar:$loader" LoadInstalled "$jnidir" >/tmp/load.log 2>&1 ||
         { cat /tmp/load.log; fail "the Java program failed to load the installed libraries"; }
-    cat /tmp/load.log
+    grep -E '^(java.library.path|all 7)' /tmp/load.log
     grep -qx 'all 7 libraries load and run' /tmp/load.log || fail "the Java program did not finish"
     ! grep -E "$jvm_reports" /tmp/load.log || fail "the JVM of the Java program printed a warning"
     exit 0
