@@ -69,8 +69,13 @@ fi
 log=$source/build/piuparts-$release.log
 mkdir -p "$(dirname "$log")"
 status=0
+# Debian 13's debconf leaves its own empty scratch folder behind once it has configured a
+# package (here the JVM's dependencies; these packages ask nothing), which Debian 12's piuparts
+# does not know to overlook.
+ignore=()
+[[ $release == trixie ]] && ignore=(--ignore=/var/cache/debconf/tmp.ci/)
 echo "piuparts: $release, $(cd "$debs" && echo libkestrel-blocks-jni_*_amd64.deb kestrel-blockrun_*_all.deb)"
-piuparts --basetgz="$base" --distribution="$release" --mirror="$mirror" \
+piuparts --basetgz="$base" --distribution="$release" --mirror="$mirror" "${ignore[@]}" \
     --bindmount="$previous/repo" --extra-repo="deb [trusted=yes] file://$previous/repo ./" \
     "$debs"/libkestrel-blocks-jni_*_amd64.deb "$debs"/kestrel-blockrun_*_all.deb >"$log" 2>&1 || status=$?
 # The steps it took and its verdict.
