@@ -23,6 +23,11 @@
 #   bench         both benchmarks in their quick mode: they still run (figures are not judged)
 # ./test.sh --long adds what takes long or needs the network, after all of the above:
 #   piuparts      install, purge, and upgrade from 1.0.0-1 in a fresh Debian 12 root
+#   trixie-packages  the packages built in a fresh Debian 13 root; their glibc floor; installed
+#                 there with apt beside each of its JDKs (21, 25), as are the Debian 12 ones of
+#                 the packages step: blockrun's worked example and every library loaded by name
+#                 (tools/release-check.sh)
+#   piuparts-trixie  piuparts on the Debian 13 packages in a fresh Debian 13 root
 set -euo pipefail
 cd "$(dirname "$0")"
 
@@ -67,4 +72,8 @@ step packages tools/package-check.sh amd64 arm64
 step bench ./bench.sh --quick
 if $long; then
     step piuparts tools/piuparts.sh
+    if [[ ! -e /.kestrel-fresh-root ]]; then
+        step trixie-packages tools/release-check.sh --install build/debs/amd64 trixie
+        step piuparts-trixie tools/piuparts.sh trixie
+    fi
 fi

@@ -49,8 +49,9 @@ packages=(cmake ninja-build g++ clang binutils libgtest-dev libbenchmark-dev
           libfontconfig1 libfreetype6 libharfbuzz0b
           # the Debian packages: dpkg-buildpackage with debhelper builds them, lintian reviews
           # them, apt-ftparchive indexes the local repository, piuparts (test.sh --long) tries
-          # them in a fresh root (tools/package-check.sh, tools/build-debs.sh, tools/piuparts.sh)
-          lintian debhelper apt-utils piuparts
+          # them in a fresh root (tools/package-check.sh, tools/build-debs.sh, tools/piuparts.sh);
+          # dpkg-buildpackage refuses to start without build-essential, which a bare root lacks
+          lintian debhelper build-essential apt-utils piuparts
           # libFuzzer and clang's sanitizer runtimes (fuzz preset), for the version of clang
           libclang-rt-dev
           valgrind  # bench.sh: instructions per call under callgrind
