@@ -93,14 +93,19 @@ libc6_control() {
 
 if [[ -e $sysroot/.complete ]]; then
     # A sysroot made before it kept libc6's control files: the same libc6 again, from the
-    # package lists it was resolved with, and its files too should those lists be newer.
+    # package lists it was resolved with; should those lists name another version, the sysroot
+    # is made again.
     echo "Adding the control files of the $arch libc6 to $sysroot"
     apt-get "${apt_target[@]}" install -y --download-only libc6
     deb=$(echo "$state"/archives/libc6_*_"$arch".deb)
-    dpkg-deb -x "$deb" "$sysroot"
-    libc6_control "$deb" "$sysroot"
+    unpacked=$(zcat "$sysroot/usr/share/doc/libc6/changelog.Debian.gz" | sed -n '1s/^[^ ]* (\([^)]*\)).*/\1/p')
+    if [[ $(dpkg-deb -f "$deb" Version) == "$unpacked" ]]; then
+        libc6_control "$deb" "$sysroot"
+        rm -f "$state"/archives/*.deb
+        exit 0
+    fi
+    echo "The $arch sysroot holds libc6 $unpacked, its package lists $(dpkg-deb -f "$deb" Version): making it again"
     rm -f "$state"/archives/*.deb
-    exit 0
 fi
 echo "Unpacking Debian's $arch JVM and GoogleTest into $sysroot"
 apt-get "${apt_target[@]}" update

@@ -279,24 +279,28 @@ load_unpacked() {
 
 # compiler_flags <arch>: the options GCC recorded for the libraries' C++ sources in their debug
 # information (the producer strings, in the dbgsym package's .debug files and dwz's common file)
-# pin exact arithmetic under Debian's build flags: no contraction into fused multiply-adds, no
-# fast-math; on i386, doubles in SSE2 registers rather than in x87's 80 bits.
+# pin exact arithmetic under Debian's build flags: where an option is given more than once the
+# last one counts, and it must forbid contraction into fused multiply-adds and fast-math, and on
+# i386 keep doubles in SSE2 registers rather than in x87's 80 bits.
 compiler_flags() {
-    local arch=$1 debug producers wanted=(-ffp-contract=off -fno-fast-math) word
-    [[ $arch == i386 ]] && wanted+=(-msse2 -mfpmath=sse)
+    local arch=$1 debug producers producer rule pattern wanted last
+    # "<pattern of one option family> <the last one of it, which must stand>"
+    local rules=('-ffp-contract=.* -ffp-contract=off' '-f(no-)?fast-math -fno-fast-math'
+        '-O(fast|[0-3sgz]?) -O[0-3sgz]?')
+    [[ $arch == i386 ]] && rules+=('-m(no-)?sse2 -msse2' '-mfpmath=.* -mfpmath=sse')
     producers=$(find "$scratch/dbgsym-$arch" -name '*.debug' -type f | while read -r debug; do
         "${binutils_of[$arch]}readelf" -z -p .debug_str "$debug" 2>/dev/null
     done | sed -n 's/^ *\[ *[0-9a-f]*\]  \(GNU C++.*\)$/\1/p' | sort -u)
     [[ -n $producers ]] || fail "the $arch debug symbols record no C++ compiler options"
     while read -r producer; do
-        for word in "${wanted[@]}"; do
-            [[ " $producer " == *" $word "* ]] || fail "$arch: compiled without $word: $producer"
-        done
-        for word in -ffast-math -ffp-contract=fast -ffp-contract=on -mfpmath=387 -mfpmath=both; do
-            [[ " $producer " != *" $word "* ]] || fail "$arch: compiled with $word: $producer"
+        for rule in "${rules[@]}"; do
+            read -r pattern wanted <<<"$rule"
+            last=$(tr ' ' '\n' <<<"$producer" | grep -xE -- "$pattern" | tail -n 1 || true)
+            [[ $last =~ ^($wanted)$ ]] ||
+                fail "$arch: compiled with ${last:-no $pattern} where $wanted must stand: $producer"
         done
     done <<<"$producers"
-    echo "the $arch libraries were compiled with ${wanted[*]}:"
+    echo "the $arch libraries were compiled with, in the end, $(for rule in "${rules[@]}"; do printf '%s ' "${rule#* }"; done):"
     echo "$producers"
 }
 
