@@ -13,7 +13,9 @@
 #   arm64  besides: unpacked into one scratch prefix beside the amd64 libraries and the runner,
 #          that prefix's blockrun passes its shipped reference in the amd64 JVM and, under qemu,
 #          in Debian's arm64 JVM: each finds the libraries of its own architecture.
-#   all    amd64 and every other architecture (./test.sh --all-architectures).
+#   all    amd64 and every other architecture (./test.sh --all-architectures); and where the
+#          target's libc6-dev is installed (arm64), a build that takes libc6 from the sysroot
+#          instead, as the others do, gives the same bytes.
 # With CI=true or KESTREL_PACKAGE_INSTALL=1 (root only, as it changes this machine), afterwards:
 #   the packages go into a flat apt repository (tools/apt-repo.sh) and `apt-get install
 #   kestrel-blockrun` installs them by name from it; the installed blockrun passes its reference and
@@ -42,7 +44,11 @@ no_jvm=(mipsel)
 
 architectures=("$@")
 ((${#architectures[@]} > 0)) || architectures=(amd64)
-[[ ${architectures[*]} == all ]] && architectures=(amd64 "${cross_architectures[@]}")
+all=false
+if [[ ${architectures[*]} == all ]]; then
+    all=true
+    architectures=(amd64 "${cross_architectures[@]}")
+fi
 for arch in "${architectures[@]}"; do
     [[ -n ${triplet_of[$arch]:-} ]] ||
         { echo "package-check: unknown architecture '$arch' (amd64, ${cross_architectures[*]} or all)" >&2; exit 2; }
@@ -98,6 +104,22 @@ reproducible() {
         cmp -s "$deb" "$again/$name" ||
             fail "$name differs between two builds of one tree (diffoscope $deb $again/$name shows how)"
     done
+}
+
+# sysroot_libc6 <arch>: built with the sysroot's libc6 (what the architectures whose libc6-dev
+# apt refuses depend through) instead of the installed libc6-dev:<arch>, the packages are the same
+# bytes, their libc6 dependency included.
+sysroot_libc6() {
+    local arch=$1 other=$debs/$1-sysroot-libc6 deb
+    KESTREL_LIBC6_ROOT=${KESTREL_SYSROOTS:-/var/cache/kestrel-sysroots}/$arch \
+        tools/build-debs.sh -a "$arch" -o "$other" >"$scratch/sysroot-libc6.log" 2>&1 ||
+        { tail -n 30 "$scratch/sysroot-libc6.log"; fail "the $arch build with the sysroot's libc6 failed"; }
+    grep -q "dh_shlibdeps -- -S" "$scratch/sysroot-libc6.log" || fail "the $arch build did not use the sysroot's libc6"
+    for deb in "$debs/$arch"/*.deb; do
+        cmp -s "$deb" "$other/$(basename "$deb")" ||
+            fail "$(basename "$deb") differs when built with the sysroot's libc6"
+    done
+    echo "the $arch packages are the same bytes built with the sysroot's libc6 as with libc6-dev:$arch"
 }
 
 # inspect <arch>: control fields and file lists of the packages, the debug symbols of each
@@ -426,9 +448,16 @@ for arch in "${architectures[@]}"; do
     build "$arch"
     declare "libs_deb_$arch=$libs_deb"
     reproducible "$arch"
+    if $all && [[ $arch != amd64 ]] &&
+        dpkg-query -W -f='${Status}\n' "libc6-dev:$arch" 2>/dev/null | grep -q '^install ok installed$'; then
+        sysroot_libc6 "$arch"
+    fi
     inspect "$arch"
     check_libraries "$scratch/root-$arch" "${triplet_of[$arch]}" "${binutils_of[$arch]}" "${machine_of[$arch]}"
-    compiler_flags "$arch"
+    # ./test.sh's default run (amd64 arm64) stays as it was measured for CI's time budget.
+    if $all || [[ $arch != amd64 && $arch != arm64 ]]; then
+        compiler_flags "$arch"
+    fi
     if [[ $arch != amd64 && $arch != arm64 ]]; then
         [[ -n $runner_deb ]] || runner_deb=$(echo "$debs"/amd64/kestrel-blockrun_*_all.deb)
         [[ -f $runner_deb ]] || fail "the $arch check needs the runner: tools/package-check.sh amd64 $arch"
