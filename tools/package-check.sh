@@ -322,7 +322,8 @@ compiler_flags() {
                 fail "$arch: compiled with ${last:-no $pattern} where $wanted must stand: $producer"
         done
     done <<<"$producers"
-    echo "the $arch libraries were compiled with, in the end, $(for rule in "${rules[@]}"; do printf '%s ' "${rule#* }"; done):"
+    echo "the $arch libraries were compiled with, in the end, $(for rule in "${rules[@]}"; do
+        wanted=${rule#* }; [[ $wanted == -O* ]] && wanted="-O (not -Ofast)"; printf '%s ' "$wanted"; done):"
     echo "$producers"
 }
 
