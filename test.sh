@@ -19,7 +19,9 @@
 #                 (all of them); --all-architectures: every architecture with every test of arm64
 #   packages      the Debian packages (dpkg-buildpackage, amd64 and a cross build for arm64):
 #                 built twice to the same bytes, lintian --pedantic, both architectures side by
-#                 side, then (on CI) apt-get install from a local repository, upgrade, purge
+#                 side, then (on CI) apt-get install from a local repository, upgrade, purge;
+#                 --all-architectures: the packages of every Debian 12 architecture, each checked
+#                 as arm64's and loaded in its own JVM (tools/package-check.sh all)
 #   bench         both benchmarks in their quick mode: they still run (figures are not judged)
 # ./test.sh --long adds what takes long or needs the network, after all of the above:
 #   piuparts      install, purge, and upgrade from 1.0.0-1 in a fresh Debian 12 root
@@ -68,7 +70,11 @@ step native-clang preset native-clang -LE '^(blockrun|docs)$'
 step debug preset debug
 step fuzz tools/fuzz.sh
 step matrix tools/matrix.sh "${matrix[@]}"
-step packages tools/package-check.sh amd64 arm64
+if ((${#matrix[@]} > 0)); then
+    step packages tools/package-check.sh all
+else
+    step packages tools/package-check.sh amd64 arm64
+fi
 step bench ./bench.sh --quick
 if $long; then
     step piuparts tools/piuparts.sh

@@ -74,6 +74,14 @@ else
     # libraries of ARCH and their debug symbols.
     options+=(-B -a "$arch" -Pnocheck)
     export DEB_BUILD_OPTIONS="nocheck ${DEB_BUILD_OPTIONS:-}"
+    # dpkg-shlibdeps needs the target's libc6: the installed libc6-dev:ARCH (arm64), or else the
+    # libc6 of the sysroot that tools/cross-setup.sh unpacks, with its symbols file.
+    if ! dpkg-query -W -f='${Status}\n' "libc6-dev:$arch" 2>/dev/null | grep -q '^install ok installed$'; then
+        libc6_root=${KESTREL_SYSROOTS:-/var/cache/kestrel-sysroots}/$arch
+        [[ -s $libc6_root/DEBIAN/symbols ]] ||
+            { echo "build-debs: no $arch libc6 to depend on: run tools/setup.sh --packages-only $arch-packages" >&2; exit 1; }
+        export KESTREL_LIBC6_ROOT=$libc6_root
+    fi
 fi
 (cd "$tree" && dpkg-buildpackage "${options[@]}" "$@")
 mv "$out"/src/*.deb "$out"/src/*.buildinfo "$out"/src/*.changes "$out"/

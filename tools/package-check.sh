@@ -1,16 +1,22 @@
 #!/usr/bin/env bash
 # Builds the Debian packages of one or more architectures and checks them as a user gets them.
-# Usage: tools/package-check.sh [amd64] [arm64]        (default: amd64)
+# Usage: tools/package-check.sh [amd64] [ARCH…] | all     (default: amd64)
 #
 #   amd64  tools/build-debs.sh (with its quick tests), then a second build of the same tree in
 #          another folder, later and without the tests, which must give the same bytes; the
 #          control fields, file lists, debug symbols and libraries of the packages; lintian
 #          --pedantic, which must report nothing that debian/*.lintian-overrides does not explain.
-#   arm64  the same checks on a cross build of the libraries (tools/build-debs.sh -a arm64), but
-#          the second build (KESTREL_PACKAGE_REPRODUCE=all adds it);
-#          unpacked into one scratch prefix beside the amd64 libraries and the runner, that
-#          prefix's blockrun passes its shipped reference in the amd64 JVM and, under qemu, in
-#          Debian's arm64 JVM: each finds the libraries of its own architecture.
+#   ARCH   any other architecture of cmake/toolchains/architectures: the same checks on a cross
+#          build of the libraries (tools/build-debs.sh -a ARCH; its second build only with `all`
+#          or KESTREL_PACKAGE_REPRODUCE=all, as it takes as long again), the compiler flags recorded in
+#          their debug symbols, and, in Debian's JVM of ARCH (tools/java-for; mipsel's does not
+#          start under qemu-user), a Java program loads and runs every unpacked library.
+#   arm64  besides: unpacked into one scratch prefix beside the amd64 libraries and the runner,
+#          that prefix's blockrun passes its shipped reference in the amd64 JVM and, under qemu,
+#          in Debian's arm64 JVM: each finds the libraries of its own architecture.
+#   all    amd64 and every other architecture (./test.sh --all-architectures); and where the
+#          target's libc6-dev is installed (arm64), a build that takes libc6 from the sysroot
+#          instead, as the others do, gives the same bytes.
 # With CI=true or KESTREL_PACKAGE_INSTALL=1 (root only, as it changes this machine), afterwards:
 #   the packages go into a flat apt repository (tools/apt-repo.sh) and `apt-get install
 #   kestrel-blockrun` installs them by name from it; the installed blockrun passes its reference and
@@ -22,10 +28,31 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 source=$PWD
 
+# The cross architectures, their triplets and compiler prefixes (binutils are named alike).
+declare -A triplet_of=([amd64]=x86_64-linux-gnu) binutils_of=([amd64]=)
+cross_architectures=()
+while read -r name triplet prefix _; do
+    cross_architectures+=("$name")
+    triplet_of[$name]=$triplet
+    binutils_of[$name]=$prefix-
+done < <(grep -vE '^(#|$)' cmake/toolchains/architectures)
+# The machine readelf names in each architecture's ELF header.
+declare -A machine_of=([amd64]="Advanced Micro Devices X86-64" [arm64]=AArch64 [armhf]=ARM [armel]=ARM
+    [i386]="Intel 80386" [ppc64el]=PowerPC64 [s390x]="IBM S/390" [mips64el]="MIPS R3000"
+    [mipsel]="MIPS R3000")
+# Debian 12's mipsel JVM does not start under qemu-user: its libraries are not loaded here.
+no_jvm=(mipsel)
+
 architectures=("$@")
 ((${#architectures[@]} > 0)) || architectures=(amd64)
+all=false
+if [[ ${architectures[*]} == all ]]; then
+    all=true
+    architectures=(amd64 "${cross_architectures[@]}")
+fi
 for arch in "${architectures[@]}"; do
-    [[ $arch == amd64 || $arch == arm64 ]] || { echo "package-check: unknown architecture '$arch' (amd64 or arm64)" >&2; exit 2; }
+    [[ -n ${triplet_of[$arch]:-} ]] ||
+        { echo "package-check: unknown architecture '$arch' (amd64, ${cross_architectures[*]} or all)" >&2; exit 2; }
 done
 
 scratch=$(mktemp -d)
@@ -43,10 +70,6 @@ libraries=(threeterm halfstep slopeacc lagdiff scaler runsum recur)
 declare -A java_class=([threeterm]=DadudUcbPidBlock [halfstep]=DadudUcbIntegratorTest
     [slopeacc]=DadudUcbRampTest [lagdiff]=DadudUcbFirstTest [scaler]=ScalerBlock
     [runsum]=RunsumBlock [recur]=RecurBlock)
-
-declare -A triplet_of=([amd64]=x86_64-linux-gnu [arm64]=aarch64-linux-gnu)
-declare -A machine_of=([amd64]="Advanced Micro Devices X86-64" [arm64]=AArch64)
-declare -A binutils_of=([amd64]="" [arm64]=aarch64-linux-gnu-)
 
 debs=$source/build/debs
 runner_deb=
@@ -82,6 +105,22 @@ reproducible() {
         cmp -s "$deb" "$again/$name" ||
             fail "$name differs between two builds of one tree (diffoscope $deb $again/$name shows how)"
     done
+}
+
+# sysroot_libc6 <arch>: built with the sysroot's libc6 (what the architectures whose libc6-dev
+# apt refuses depend through) instead of the installed libc6-dev:<arch>, the packages are the same
+# bytes, their libc6 dependency included.
+sysroot_libc6() {
+    local arch=$1 other=$debs/$1-sysroot-libc6 deb
+    KESTREL_LIBC6_ROOT=${KESTREL_SYSROOTS:-/var/cache/kestrel-sysroots}/$arch \
+        tools/build-debs.sh -a "$arch" -o "$other" >"$scratch/sysroot-libc6.log" 2>&1 ||
+        { tail -n 30 "$scratch/sysroot-libc6.log"; fail "the $arch build with the sysroot's libc6 failed"; }
+    grep -q "dh_shlibdeps -- -S" "$scratch/sysroot-libc6.log" || fail "the $arch build did not use the sysroot's libc6"
+    for deb in "$debs/$arch"/*.deb; do
+        cmp -s "$deb" "$other/$(basename "$deb")" ||
+            fail "$(basename "$deb") differs when built with the sysroot's libc6"
+    done
+    echo "the $arch packages are the same bytes built with the sysroot's libc6 as with libc6-dev:$arch"
 }
 
 # inspect <arch>: control fields and file lists of the packages, the debug symbols of each
@@ -208,13 +247,14 @@ installed_packages() {
     dpkg-query -W -f='${db:Status-Abbrev} ${binary:Package}\n' | awk '$1 == "ii" {print $2}' | sort
 }
 
-# A JAVA_HOME whose java starts Debian's arm64 JVM under qemu (tools/java-for, from a sysroot of
-# its own; files outside the sysroot, such as the installed libraries, are the machine's).
-arm64_java_home() {
-    mkdir -p "$scratch/arm64-java/bin"
-    printf '#!/bin/sh\nexec %s/tools/java-for arm64 "$@"\n' "$source" >"$scratch/arm64-java/bin/java"
-    chmod +x "$scratch/arm64-java/bin/java"
-    echo "$scratch/arm64-java"
+# java_home_for <arch>: a JAVA_HOME whose java starts Debian's JVM of <arch> (tools/java-for,
+# under qemu or natively for i386, from a sysroot of its own; files outside the sysroot, such as
+# the installed libraries, are the machine's).
+java_home_for() {
+    mkdir -p "$scratch/$1-java/bin"
+    printf '#!/bin/sh\nexec %s/tools/java-for %s "$@"\n' "$source" "$1" >"$scratch/$1-java/bin/java"
+    chmod +x "$scratch/$1-java/bin/java"
+    echo "$scratch/$1-java"
 }
 
 # run_reference <blockrun> [JAVA_HOME]: the blockrun passes its shipped worked example of
@@ -240,16 +280,52 @@ relocated_coinstall() {
     echo "--- its blockrun in the amd64 JVM (java on PATH)"
     run_reference "$root/usr/bin/blockrun"
     echo "--- its blockrun in the arm64 JVM under qemu"
-    run_reference "$root/usr/bin/blockrun" "$(arm64_java_home)"
+    run_reference "$root/usr/bin/blockrun" "$(java_home_for arm64)"
 
-    echo "--- a Java program loads every unpacked arm64 library in the arm64 JVM"
-    local jnidir=$root/usr/lib/aarch64-linux-gnu/jni
-    compile_loader "$root/usr/share/kestrel-blockrun/kestrel-host.jar"
-    (cd "$scratch" && "$(arm64_java_home)/bin/java" -Xcheck:jni -Djava.library.path="$jnidir" \
-        -cp "$root/usr/share/kestrel-blockrun/kestrel-host.jar:loader" LoadInstalled "$jnidir") 2>&1 |
-        tee "$scratch/load-arm64.log" || fail "the Java program failed in the arm64 JVM"
-    grep -q '^all 7 libraries load and run$' "$scratch/load-arm64.log" || fail "the Java program did not finish"
-    no_jni_warnings "$scratch/load-arm64.log"
+    load_unpacked arm64 "$root"
+}
+
+# load_unpacked <arch> <root>: a Java program loads and runs every library of <arch> unpacked
+# into <root> in Debian's JVM of <arch>, with the host classes of the runner package.
+load_unpacked() {
+    local arch=$1 root=$2 jnidir=$2/usr/lib/${triplet_of[$1]}/jni log=$scratch/load-$1.log host_jar
+    echo "--- a Java program loads every unpacked $arch library in the $arch JVM"
+    host_jar=$scratch/runner/usr/share/kestrel-blockrun/kestrel-host.jar
+    [[ -f $host_jar ]] || dpkg -x "$runner_deb" "$scratch/runner"
+    compile_loader "$host_jar"
+    (cd "$scratch" && "$(java_home_for "$arch")/bin/java" -Xcheck:jni -Djava.library.path="$jnidir" \
+        -cp "$host_jar:loader" LoadInstalled "$jnidir") 2>&1 |
+        tee "$log" || fail "the Java program failed in the $arch JVM"
+    grep -q '^all 7 libraries load and run$' "$log" || fail "the Java program did not finish in the $arch JVM"
+    no_jni_warnings "$log"
+}
+
+# compiler_flags <arch>: the options GCC recorded for the libraries' C++ sources in their debug
+# information (the producer strings, in the dbgsym package's .debug files and dwz's common file)
+# pin exact arithmetic under Debian's build flags: where an option is given more than once the
+# last one counts, and it must forbid contraction into fused multiply-adds and fast-math, and on
+# i386 keep doubles in SSE2 registers rather than in x87's 80 bits.
+compiler_flags() {
+    local arch=$1 debug producers producer rule pattern wanted last
+    # "<pattern of one option family> <the last one of it, which must stand>"
+    local rules=('-ffp-contract=.* -ffp-contract=off' '-f(no-)?fast-math -fno-fast-math'
+        '-O(fast|[0-3sgz]?) -O[0-3sgz]?')
+    [[ $arch == i386 ]] && rules+=('-m(no-)?sse2 -msse2' '-mfpmath=.* -mfpmath=sse')
+    producers=$(find "$scratch/dbgsym-$arch" -name '*.debug' -type f | while read -r debug; do
+        "${binutils_of[$arch]}readelf" -z -p .debug_str "$debug" 2>/dev/null
+    done | sed -n 's/^ *\[ *[0-9a-f]*\]  \(GNU C++.*\)$/\1/p' | sort -u)
+    [[ -n $producers ]] || fail "the $arch debug symbols record no C++ compiler options"
+    while read -r producer; do
+        for rule in "${rules[@]}"; do
+            read -r pattern wanted <<<"$rule"
+            last=$(tr ' ' '\n' <<<"$producer" | grep -xE -- "$pattern" | tail -n 1 || true)
+            [[ $last =~ ^($wanted)$ ]] ||
+                fail "$arch: compiled with ${last:-no $pattern} where $wanted must stand: $producer"
+        done
+    done <<<"$producers"
+    echo "the $arch libraries were compiled with, in the end, $(for rule in "${rules[@]}"; do
+        wanted=${rule#* }; [[ $wanted == -O* ]] && wanted="-O (not -Ofast)"; printf '%s ' "$wanted"; done):"
+    echo "$producers"
 }
 
 # An apt run on this machine that also sees the local repository, through a sources file of its
@@ -321,8 +397,8 @@ install_check() {
         run_reference /usr/bin/blockrun
         load_installed java x86_64-linux-gnu
         echo "--- and in the arm64 JVM under qemu"
-        run_reference /usr/bin/blockrun "$(arm64_java_home)"
-        load_installed "$(arm64_java_home)/bin/java" aarch64-linux-gnu
+        run_reference /usr/bin/blockrun "$(java_home_for arm64)"
+        load_installed "$(java_home_for arm64)/bin/java" aarch64-linux-gnu
         # The amd64 upgrade below has no arm64 counterpart, which Multi-Arch: same would need.
         local_apt purge libkestrel-blocks-jni:arm64
     fi
@@ -367,17 +443,34 @@ $(wc -l <"$scratch/pulled") packages pulled in are still installed"
 }
 
 for arch in "${architectures[@]}"; do
-    # What the package build needs (debhelper, and for arm64 the cross compiler and C library).
-    tools/setup.sh --packages-only "$([[ $arch == amd64 ]] && echo release || echo arm64-packages)"
+    start=$SECONDS
+    # What the package build needs (debhelper; for another architecture its cross compiler and C
+    # library, and the sysroot of its JVM).
+    tools/setup.sh --packages-only "$([[ $arch == amd64 ]] && echo release || echo "$arch-packages")"
     build "$arch"
     declare "libs_deb_$arch=$libs_deb"
     # Two builds of the build machine's packages hold the build to the same bytes; a cross
-    # build's second one only with KESTREL_PACKAGE_REPRODUCE=all (it takes as long again).
-    if [[ $arch == "$(dpkg --print-architecture)" || ${KESTREL_PACKAGE_REPRODUCE:-} == all ]]; then
+    # build's second one only with `all` or KESTREL_PACKAGE_REPRODUCE=all.
+    if [[ $arch == "$(dpkg --print-architecture)" ]] || $all || [[ ${KESTREL_PACKAGE_REPRODUCE:-} == all ]]; then
         reproducible "$arch"
+    fi
+    if $all && [[ $arch != amd64 ]] &&
+        dpkg-query -W -f='${Status}\n' "libc6-dev:$arch" 2>/dev/null | grep -q '^install ok installed$'; then
+        sysroot_libc6 "$arch"
     fi
     inspect "$arch"
     check_libraries "$scratch/root-$arch" "${triplet_of[$arch]}" "${binutils_of[$arch]}" "${machine_of[$arch]}"
+    compiler_flags "$arch"
+    if [[ $arch != amd64 && $arch != arm64 ]]; then
+        [[ -n $runner_deb ]] || runner_deb=$(echo "$debs"/amd64/kestrel-blockrun_*_all.deb)
+        [[ -f $runner_deb ]] || fail "the $arch check needs the runner: tools/package-check.sh amd64 $arch"
+        if [[ " ${no_jvm[*]} " == *" $arch "* ]]; then
+            echo "(not loading the $arch libraries: Debian's $arch JVM does not start under qemu-user)"
+        else
+            load_unpacked "$arch" "$scratch/root-$arch"
+        fi
+    fi
+    echo "=== package-check $arch: done in $((SECONDS - start)) s"
 done
 if [[ -n ${libs_deb_arm64:-} ]]; then
     [[ -n $runner_deb ]] || runner_deb=$(echo "$debs"/amd64/kestrel-blockrun_*_all.deb)

@@ -74,6 +74,11 @@ if [[ $preset == arm64-packages ]]; then
     # symbols dpkg-shlibdeps reads for the package's dependency
     packages+=(crossbuild-essential-arm64 libc6-dev:arm64)
     foreign_architectures+=(arm64)
+elif [[ $preset == *-packages && $cross != "$preset" ]] && grep -qE "^$cross[[:space:]]" cmake/toolchains/architectures; then
+    # dpkg-buildpackage -a ARCH for the others: the cross build's essentials; the target's libc6,
+    # with its symbols file for the package's dependency, is the sysroot's (tools/cross-setup.sh),
+    # as some of their archives lag the host's libc6 and apt would refuse libc6-dev:ARCH
+    packages+=(crossbuild-essential-$cross)
 fi
 if [[ $preset == jdks ]]; then
     # Every JDK the release has, the newest ones too: the JVM suites run on each of them.
