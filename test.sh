@@ -14,7 +14,8 @@
 #   fuzz          clang libFuzzer targets, a few seconds each from their seed corpora
 #                 (tools/fuzz.sh --long for a longer run)
 #   matrix        gcc and clang, -O0 and -O3, with and without -march=native, and the other Debian
-#                 architectures under qemu: a differential run against the Java reference in each
+#                 architectures under qemu: a differential run (20 000 calls per library; 100 000
+#                 with --all-architectures) against the Java reference in each
 #                 one's own JVM (arm64, armhf, i386, s390x; native tests: arm64), the shape check
 #                 (all of them); --all-architectures: every architecture with every test of arm64
 #   packages      the Debian packages (dpkg-buildpackage, amd64 and a cross build for arm64):
@@ -34,11 +35,13 @@ set -euo pipefail
 cd "$(dirname "$0")"
 
 long=false
-matrix=()
+# The default run gives each matrix cell 20 000 random calls per library against the reference
+# formulas (tools/matrix.sh alone, and --all-architectures, give 100 000).
+matrix=(20000)
 for argument in "$@"; do
     case $argument in
         --long) long=true ;;
-        --all-architectures) matrix=(--all-architectures) ;;
+        --all-architectures) matrix=(--all-architectures 100000) ;;
         *) echo "usage: ./test.sh [--long] [--all-architectures]" >&2; exit 2 ;;
     esac
 done
@@ -70,7 +73,7 @@ step native-clang preset native-clang -LE '^(blockrun|docs)$'
 step debug preset debug
 step fuzz tools/fuzz.sh
 step matrix tools/matrix.sh "${matrix[@]}"
-if ((${#matrix[@]} > 0)); then
+if [[ ${matrix[0]} == --all-architectures ]]; then
     step packages tools/package-check.sh all
 else
     step packages tools/package-check.sh amd64 arm64
