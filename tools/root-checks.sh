@@ -28,12 +28,12 @@ jdk_suites() {
         # The release's default JDK built build/release (run.sh): test that build.
         dir=build/release
     else
-        # Only what the two labels run: the libraries, the jars and the test jars.
+        # Only what the two labels run: the libraries, the jars, the test jars and the completion.
         mkdir -p "$dir"
         JAVA_HOME=$home cmake --preset release -B "$dir" >"$dir/configure.log" 2>&1 \
             || { tail -n 20 "$dir/configure.log"; return 1; }
         JAVA_HOME=$home cmake --build "$dir" --target kestrel-jvm-tests kestrel-jvm-variant-tests \
-            kestrel-blockrun-tests kestrel-blockrun-variant >"$dir/build.log" 2>&1 \
+            kestrel-blockrun-tests kestrel-blockrun-variant blockrun-completion >"$dir/build.log" 2>&1 \
             || { tail -n 30 "$dir/build.log"; return 1; }
     fi
     if ! JAVA_HOME=$home ctest --test-dir "$dir" -L '^(jvm|blockrun)$' -j "$jobs" -V >"$dir/suites.log" 2>&1; then
