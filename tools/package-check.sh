@@ -225,7 +225,7 @@ compile_loader() {
     local host_jar=$1
     if [[ ! -f $scratch/loader/LoadInstalled.class ]]; then
         mkdir -p "$scratch/loader"
-        javac -encoding UTF-8 -Xlint:all -Werror -d "$scratch/loader" -cp "$host_jar" tools/package-check/LoadInstalled.java
+        javac --release 17 -encoding UTF-8 -Xlint:all -Werror -d "$scratch/loader" -cp "$host_jar" tools/package-check/LoadInstalled.java
     fi
 }
 
