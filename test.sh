@@ -16,8 +16,9 @@
 #   matrix        gcc and clang, -O0 and -O3, with and without -march=native, and the other Debian
 #                 architectures under qemu: a differential run (20 000 calls per library; 100 000
 #                 with --all-architectures) against the Java reference in each
-#                 one's own JVM (arm64, armhf, i386, s390x; native tests: arm64), the shape check
-#                 (all of them); --all-architectures: every architecture with every test of arm64
+#                 one's own JVM (arm64, armhf, i386, s390x), the shape check (all of them);
+#                 --all-architectures: every architecture with its native tests under qemu and
+#                 every JVM suite
 #   packages      the Debian packages (dpkg-buildpackage, amd64 and a cross build for arm64):
 #                 built twice to the same bytes, lintian --pedantic, both architectures side by
 #                 side, then (on CI) apt-get install from a local repository, upgrade, purge;

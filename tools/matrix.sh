@@ -2,15 +2,15 @@
 # The toolchain matrix: the seven libraries built by every compiler and flag set a packager might
 # choose, each build held against the same tests, which must all give the same bits.
 #   x86-64: {g++, clang++} x {-O0, -O3} x {no -march, -march=native}
-#   arm64:  aarch64-linux-gnu-g++ x {-O0, -O3}, run under qemu-user
-#   armhf, i386, s390x: Debian's cross g++ at -O3, in their own JVMs under qemu-user (i386
-#           natively where the kernel runs 32-bit programs): a shorter differential run
+#   arm64, armhf, i386, s390x: Debian's cross g++ at -O3, in their own JVMs under qemu-user
+#           (i386 natively where the kernel runs 32-bit programs): a differential run
 #           (KESTREL_MATRIX_CROSS_CALLS, default 20000) and the hostile-caller suites of their
 #           presets; their native tests only with --all-architectures (building them is most of
 #           the time a cross architecture takes)
 #   ppc64el, armel, mips64el, mipsel: Debian's cross g++ at -O3, the shape check only
-# With --all-architectures, every cross architecture gets what arm64 gets: both optimisation
-# levels, the full differential run, and every JVM suite and the install check of its preset.
+# With --all-architectures, every cross architecture gets both optimisation levels, its native
+# tests under qemu-user, the full differential run, and every JVM suite and the install check of
+# its preset.
 # Each cell builds only the libraries (CMAKE_CXX_FLAGS = the cell's flags, no build type), then
 #   shape:        exports, needed libraries, no load-time code, no fused multiply-add;
 #   native:       the GoogleTest suites of the release or the architecture's preset, which find
@@ -98,7 +98,7 @@ start=$SECONDS
 quiet "$root/setup-release.log" tools/setup.sh release
 # quick <arch>: whether the default run holds the architecture to its JVM suites alone.
 quick() {
-    ((!all)) && [[ $1 != arm64 ]]
+    ((!all))
 }
 for arch in "${suites[@]}"; do
     if quick "$arch"; then
@@ -118,7 +118,7 @@ for arch in "${shape_only[@]}"; do
     quiet "$root/setup-$arch.log" tools/cross-setup.sh --compiler-only "$arch"
 done
 echo "toolchain matrix: seed $seed, $calls calls per library in each differential run" \
-     "($cross_calls under qemu but on arm64)"
+     "($cross_calls under qemu)"
 
 # preset_suites <arch>: the architecture's preset's own JVM suites, shape checks and install check
 # (its native tests and the differential run are the cells' affair); in the default run only
@@ -200,7 +200,7 @@ cell() {
         return
     fi
     local cell_calls=$calls
-    [[ $arch == x86_64 || $arch == arm64 ]] || cell_calls=$cross_calls
+    [[ $arch == x86_64 ]] || cell_calls=$cross_calls
     "${java[@]}" -Xcheck:jni -Djava.library.path="$PWD/$dir" -cp "$jars" \
         kestrel.jvmtests.DifferentialRun "$seed" "$cell_calls" >"$root/$name.differential.log" 2>&1 \
         || verdict=FAILED
@@ -223,7 +223,7 @@ for arch in "${suites[@]}"; do
     mode=
     quick "$arch" && mode=jvm
     tasks+=("$arch-gcc-O3 cell $arch-gcc-O3 $arch $prefix -O3 $mode")
-    if ((all)) || [[ $arch == arm64 ]]; then
+    if ((all)); then
         tasks+=("$arch-gcc-O0 cell $arch-gcc-O0 $arch $prefix -O0")
     fi
     tasks+=("$arch-preset preset_suites $arch")

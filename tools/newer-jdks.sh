@@ -8,8 +8,9 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 
 build=${1:-build/release}
-java=$(sed -n 's/^Java_JAVA_EXECUTABLE:[A-Z]*=//p' "$build/CMakeCache.txt")
-own=$(dirname "$(dirname "$(readlink -f "$java")")")
+# The build's JDK, by the headers it compiled against: /usr/bin/java may since have moved on to
+# a newer one (update-alternatives).
+own=$(readlink -f "$(dirname "$(sed -n 's/^JAVA_INCLUDE_PATH:[A-Z]*=//p' "$build/CMakeCache.txt")")")
 
 # release_field <jdk> <name>: a field of the JDK's release file, such as JAVA_VERSION="25.0.1".
 release_field() {

@@ -22,7 +22,7 @@
 #   kestrel-blockrun` installs them by name from it; the installed blockrun passes its reference and
 #   a Java program loads every library with no -Djava.library.path; with arm64 built,
 #   libkestrel-blocks-jni:arm64 installs beside the amd64 one and the arm64 JVM finds its own;
-#   then a newer build in the repository reaches the machine by `apt-get upgrade`, and `apt-get
+#   then a newer version of them in the repository reaches the machine by `apt-get upgrade`, and `apt-get
 #   purge` leaves no file behind and keeps what apt pulled in.
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -403,12 +403,22 @@ install_check() {
         local_apt purge libkestrel-blocks-jni:arm64
     fi
 
-    echo "--- apt-get upgrade to a newer build from the repository"
+    echo "--- apt-get upgrade to a newer version from the repository"
+    rm -rf "$debs/upgrade"
     local installed newer
     installed=$(dpkg-query -W -f='${Version}' kestrel-blockrun)
     newer=$installed+upgradetest1
-    DEB_BUILD_OPTIONS="nocheck ${DEB_BUILD_OPTIONS:-}" tools/build-debs.sh -o "$debs/upgrade" -v "$newer" \
-        >"$scratch/upgrade-build.log" 2>&1 || { tail -n 30 "$scratch/upgrade-build.log"; fail "the $newer build failed"; }
+    # The same packages under a higher version, which is all that apt and dpkg see of an upgrade;
+    # a third build would only give the same files again.
+    mkdir -p "$debs/upgrade"
+    local deb
+    for deb in "$runner_deb" "$debs"/amd64/libkestrel-blocks-jni_*_amd64.deb; do
+        rm -rf "$scratch/repack"
+        dpkg-deb -R "$deb" "$scratch/repack"
+        # The version and the runner's exact-version dependency on the libraries move together.
+        sed -i "s/$(sed 's/[.+~]/\\&/g' <<<"$installed")/$newer/g" "$scratch/repack/DEBIAN/control"
+        dpkg-deb --root-owner-group -Zxz -b "$scratch/repack" "$debs/upgrade" >/dev/null
+    done
     update_local_repo "$debs"/upgrade/kestrel-blockrun_*_all.deb "$debs"/upgrade/libkestrel-blocks-jni_*_amd64.deb
     # An upgrade that sees the local repository alone, so that it touches nothing else here.
     DEBIAN_FRONTEND=noninteractive apt-get -q -y -o DPkg::Lock::Timeout=900 \
