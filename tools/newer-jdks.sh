@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
-# Runs a build's JVM suites and blockrun's tests again on every JDK under /usr/lib/jvm that is
-# newer than the build's own and of the same architecture. The tests' JVM is then that JDK's
+# Runs a build's JVM suites and blockrun's tests (but its long runs) again on every JDK under
+# /usr/lib/jvm that is newer than the build's own and of the same architecture. The tests' JVM is
+# then that JDK's
 # (KESTREL_TEST_JAVA_HOME, see tests/CMakeLists.txt), blockrun runs on it too, and any JVM line
 # that starts "WARNING:" fails a test, as every checked-JNI report does.
 # Usage: tools/newer-jdks.sh [BUILD]   (default: build/release, which must be built)
@@ -33,7 +34,12 @@ if ((${#jdks[@]} == 0)); then
     echo "No JDK newer than $floor under /usr/lib/jvm: nothing to run."
     exit 0
 fi
+# The million- and ten-million-sample runs test the CSV and the grid at length, which the build's
+# own JDK has run: Java's double arithmetic is the same on every JDK since 17, and they would
+# double the time of each pass.
+long_runs='^blockrun\.long_(run|log)$'
 for jdk in "${jdks[@]}"; do
     echo "--- the jvm and blockrun tests on $jdk ($(release_field "$jdk" JAVA_VERSION))"
-    KESTREL_TEST_JAVA_HOME=$jdk ctest --test-dir "$build" -L '^(jvm|blockrun)$' -j2 --output-on-failure
+    KESTREL_TEST_JAVA_HOME=$jdk ctest --test-dir "$build" -L '^(jvm|blockrun)$' -E "$long_runs" -j2 \
+        --output-on-failure
 done

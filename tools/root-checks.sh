@@ -19,11 +19,13 @@ step() {
     echo "=== root: $name: done in $((SECONDS - start)) s"
 }
 
-# The jvm and blockrun labels of build/release on its own JDK, the release's default; a JVM that
-# prints any WARNING line fails them, and this catches any that escaped a test.
+# The jvm and blockrun labels of build/release on its own JDK, the release's default, but for
+# blockrun's long runs (the release step's, see tools/newer-jdks.sh); a JVM that prints any
+# WARNING line fails them, and this catches any that escaped a test.
 default_jdk_suites() {
     local log=build/release/suites.log
-    if ! ctest --test-dir build/release -L '^(jvm|blockrun)$' -j "$jobs" -V >"$log" 2>&1; then
+    if ! ctest --test-dir build/release -L '^(jvm|blockrun)$' -E '^blockrun\.long_(run|log)$' -j "$jobs" \
+            -V >"$log" 2>&1; then
         tail -n 80 "$log"
         return 1
     fi
