@@ -1,9 +1,8 @@
 #!/usr/bin/env bash
 # Runs a build's JVM suites and blockrun's tests (but its long runs) again on every JDK under
 # /usr/lib/jvm that is newer than the build's own and of the same architecture. The tests' JVM is
-# then that JDK's
-# (KESTREL_TEST_JAVA_HOME, see tests/CMakeLists.txt), blockrun runs on it too, and any JVM line
-# that starts "WARNING:" fails a test, as every checked-JNI report does.
+# then that JDK's (KESTREL_TEST_JAVA_HOME, see tests/CMakeLists.txt), blockrun runs on it too,
+# and any JVM line that starts "WARNING:" fails a test, as every checked-JNI report does.
 # Usage: tools/newer-jdks.sh [BUILD]   (default: build/release, which must be built)
 set -euo pipefail
 cd "$(dirname "$0")/.."
