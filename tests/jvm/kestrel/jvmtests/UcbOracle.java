@@ -168,7 +168,7 @@ final class UcbOracle {
             String name = UcbExchange.NAMES.get(i);
             if (arguments[i] == null) return new NullPointerException(name);
             int length = Array.getLength(arguments[i]);
-            int needed = UcbArrayArgumentsTest.minimumLength(block, i);
+            int needed = block.minimumLength(i);
             if (length < needed) {
                 return new IllegalArgumentException(
                         name + " has length " + length + " but needs at least " + needed);
