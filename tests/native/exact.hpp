@@ -1,13 +1,18 @@
 #pragma once
-// Bit-for-bit comparison of doubles. The blocks' results are defined to the last bit, and the
-// sign of a zero and the payload of a NaN are part of that, so no tolerance is ever used.
+// Comparison of doubles by the one rule README's "Which NaN" states: no tolerance ever, every
+// value bit for bit (the sign of a zero included), except a NaN that a formula computes, which
+// any NaN matches. EXPECT_SAME_BITS holds a value to all its 64 bits: what a block only moves or
+// must leave alone, and every result that is not a NaN. EXPECT_SAME_RESULT is for a computed
+// value: the same, but where a NaN is expected (computedNan) any NaN passes.
 
 #include <gtest/gtest.h>
 #include <jni.h>
 
 #include <bit>
+#include <cmath>
 #include <cstdint>
 #include <cstdio>
+#include <limits>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -18,6 +23,8 @@ inline double fromBits(std::uint64_t bits) { return std::bit_cast<double>(bits);
 // NaNs with payloads, to show that a value is moved bit for bit and never computed with.
 inline const double quietNanPayload = fromBits(0x7ff80000c0ffee42);
 inline const double signalingNanPayload = fromBits(0xfff0000000000bad);
+// What a formula gives where IEEE 754 makes a NaN: EXPECT_SAME_RESULT accepts any NaN for it.
+inline const double computedNan = std::numeric_limits<double>::quiet_NaN();
 // What the tests put into array elements that a call must not write.
 inline const double untouched = fromBits(0x7ff8dead0000beef);
 inline constexpr jint untouchedInt = 0x5a5a5a5a;
@@ -34,6 +41,19 @@ inline ::testing::AssertionResult sameBits(const char* actualText, const char* e
                                            double actual, double expected)
 {
     if (bitsOf(actual) == bitsOf(expected)) return ::testing::AssertionSuccess();
+    return ::testing::AssertionFailure() << actualText << " is " << show(actual) << ", expected "
+                                         << expectedText << " = " << show(expected);
+}
+
+inline bool sameResult(double actual, double expected)
+{
+    return bitsOf(actual) == bitsOf(expected) || (std::isnan(actual) && std::isnan(expected));
+}
+
+inline ::testing::AssertionResult sameResult(const char* actualText, const char* expectedText,
+                                             double actual, double expected)
+{
+    if (sameResult(actual, expected)) return ::testing::AssertionSuccess();
     return ::testing::AssertionFailure() << actualText << " is " << show(actual) << ", expected "
                                          << expectedText << " = " << show(expected);
 }
@@ -76,3 +96,4 @@ inline ::testing::AssertionResult sameBits(const char* actualText, const char* e
 }
 
 #define EXPECT_SAME_BITS(actual, expected) EXPECT_PRED_FORMAT2(sameBits, actual, expected)
+#define EXPECT_SAME_RESULT(actual, expected) EXPECT_PRED_FORMAT2(sameResult, actual, expected)

@@ -86,7 +86,7 @@ TEST(Recur, AlternatingInputGrowsWithoutBound)
     expectSamples(host, {1.0, -1.0, 1.0, -1.0}, {1.0, -2.0, 3.0, -4.0});
     host.init(false);
     expectSamples(host, {1e308, -1e308, 1e308, -1e308, inf}, {1e308, -inf, inf, -inf, inf});
-    EXPECT_TRUE(std::isnan(host.sample(inf))) << "inf - inf";
+    EXPECT_SAME_RESULT(host.sample(inf), computedNan) << "inf - inf";
 }
 
 TEST(Recur, EachStepRoundsItsDifference)
@@ -103,8 +103,8 @@ TEST(Recur, NaNInputPoisonsTheOutputUntilTheNextInit)
         SCOPED_TRACE("firstTime = " + std::to_string(firstTime));
         RecurHost host;
         host.init(true);
-        EXPECT_TRUE(std::isnan(host.sample(quietNanPayload)));
-        for (int k = 0; k < 3; ++k) EXPECT_TRUE(std::isnan(host.sample(1.0))) << show(host.getOutputSignal());
+        EXPECT_SAME_RESULT(host.sample(quietNanPayload), computedNan);
+        for (int k = 0; k < 3; ++k) EXPECT_SAME_RESULT(host.sample(1.0), computedNan);
         host.init(firstTime);
         expectSamples(host, {1.0, 1.0}, {1.0, 0.0});
     }

@@ -103,9 +103,9 @@ TEST(Runsum, NaNInputPoisonsTheSumUntilTheNextInit)
         FullModelHost host(runsum, 1.77);
         host.init(true);
         EXPECT_SAME_BITS(host.sample(quietNanPayload), 0.0);  // the NaN shows one step later
-        for (int k = 0; k < 3; ++k) EXPECT_TRUE(std::isnan(host.sample(1.0))) << show(host.getOutputSignal());
+        for (int k = 0; k < 3; ++k) EXPECT_SAME_RESULT(host.sample(1.0), computedNan);
         host.setGain(0.0);
-        EXPECT_TRUE(std::isnan(host.sample(1.0))) << "0.0 * NaN";
+        EXPECT_SAME_RESULT(host.sample(1.0), computedNan) << "0.0 * NaN";
         host.init(firstTime);
         host.setGain(1.77);
         expectSamples(host, {2.0, 0.0}, {0.0, 3.54});
@@ -118,7 +118,7 @@ TEST(Runsum, InfiniteSumStaysUntilInitOrTurnsNaN)
     host.init(true);
     expectSamples(host, {1e308, 1e308, 1.0, -1e308}, {0.0, 1e308, inf, inf});
     EXPECT_SAME_BITS(host.sample(-inf), inf);
-    EXPECT_TRUE(std::isnan(host.sample(0.0))) << "inf + -inf";
+    EXPECT_SAME_RESULT(host.sample(0.0), computedNan) << "inf + -inf";
     host.init(false);
     expectSamples(host, {-inf, 0.0, 1.0}, {0.0, -inf, -inf});
 }

@@ -80,7 +80,7 @@ TEST(Scaler, ProductFollowsIeeeRules)
     for (const auto& c : nanCases) {
         SCOPED_TRACE(show(c.input) + " * " + show(c.gain));
         host.setGain(c.gain);
-        EXPECT_TRUE(std::isnan(host.sample(c.input))) << show(host.getOutputSignal());
+        EXPECT_SAME_RESULT(host.sample(c.input), computedNan);
     }
 }
 

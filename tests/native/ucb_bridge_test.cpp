@@ -137,19 +137,6 @@ Log lookups(const std::string& className)
     return log;
 }
 
-// GetArrayLength of each of the first `count` parameters whose minimum length for the block is
-// above 0: the two parameter arrays, and the inputs of a block without inputs, may be empty,
-// so they are only checked for null.
-Log lengthChecks(const BlockHook& block, std::size_t count = 8)
-{
-    Log log;
-    for (std::size_t i = 0; i < count && i < 6; ++i) {
-        if (i == 2 && block.counts.n == 0) continue;
-        log.push_back(std::string("GetArrayLength(") + parameterNames[i] + ")");
-    }
-    return log;
-}
-
 Log pins(std::size_t count)
 {
     Log log;
@@ -176,20 +163,58 @@ Log operator+(Log first, const Log& second)
     return first;
 }
 
-Log thrown(const std::string& exceptionClass, const std::string& message)
+// Whether a log line is a call of a JNI function that the bridge's order of calls names: the
+// class and field lookups, the field reads, the pins and the releases.
+bool inCallOrder(const std::string& line)
 {
-    return {"FindClass(" + exceptionClass + ")", "ThrowNew(" + exceptionClass + ", " + message + ")"};
+    for (const char* function : {"GetObjectClass(", "GetFieldID(", "GetIntField(", "GetIntArrayElements(",
+                                 "GetDoubleArrayElements(", "ReleaseIntArrayElements(",
+                                 "ReleaseDoubleArrayElements("}) {
+        if (line.starts_with(function)) return true;
+    }
+    return false;
 }
 
-Log normalCall(const BlockHook& block, const std::string& className)
+// The calls of `log` that the order of calls names, in their order. The bridge's own argument
+// checks (GetArrayLength, and FindClass and ThrowNew for a null or short array) are its
+// private business, as long as they come before the first pin: expectChecksBeforePins.
+Log callOrder(const Log& log)
 {
-    return lookups(className) + lengthChecks(block) + pins(8) + releases(8, "0");
+    Log order;
+    for (const std::string& line : log) {
+        if (inCallOrder(line)) order.push_back(line);
+    }
+    return order;
 }
 
-Log normalCall(const BlockHook& block)
+// Every call outside the order of calls is an argument check, made before anything is pinned.
+void expectChecksBeforePins(const Log& log)
 {
-    return normalCall(block, block.javaClass);
+    bool pinned = false;
+    for (const std::string& line : log) {
+        pinned = pinned || line.find("ArrayElements(") != std::string::npos;
+        if (inCallOrder(line)) continue;
+        EXPECT_FALSE(pinned) << line << " after the first pin";
+        EXPECT_TRUE(line.starts_with("GetArrayLength(") || line.starts_with("FindClass(") ||
+                    line.starts_with("ThrowNew("))
+            << line << " is no argument check";
+    }
 }
+
+// What a call that gets past the lookups and the argument checks does: look up and read the
+// three counts, pin the eight arrays in parameter order, release them in the same order with
+// mode 0.
+Log normalCall(const std::string& className)
+{
+    return lookups(className) + pins(8) + releases(8, "0");
+}
+
+void expectNormalCall(const fake::Jvm& jvm, const std::string& className)
+{
+    EXPECT_EQ(callOrder(jvm.log()), normalCall(className));
+    expectChecksBeforePins(jvm.log());
+}
+
 
 
 void expectNothingPending(const fake::Jvm& jvm)
@@ -211,7 +236,7 @@ TEST(UcbBridge, NormalCallLooksUpChecksPinsAndReleasesInParameterOrder)
     Bridge bridge(arrays, threeterm.counts, classDeclaring("DadudUcbPidBlock"));
     bridge.call(threeterm.hook);
 
-    EXPECT_EQ(bridge.jvm.log(), normalCall(threeterm));
+    expectNormalCall(bridge.jvm, threeterm.javaClass);
     expectNothingPending(bridge.jvm);
     // The copies written by the block reach the Java arrays through the mode-0 releases.
     EXPECT_SAME_ARRAYS(bridge.contents(), pidInitResults(arrays));
@@ -232,7 +257,7 @@ TEST(UcbBridge, EveryBlockMakesTheSameCallsOnANormalCall)
         SCOPED_TRACE(c.block.javaClass);
         Bridge bridge(c.arrays, c.block.counts, classDeclaring(c.block.javaClass));
         bridge.call(c.block.hook);
-        EXPECT_EQ(bridge.jvm.log(), normalCall(c.block));
+        expectNormalCall(bridge.jvm, c.block.javaClass);
         expectNothingPending(bridge.jvm);
         EXPECT_SAME_BITS(bridge.contents().outputs[0], c.output);
     }
@@ -244,7 +269,7 @@ TEST(UcbBridge, FieldsAreLookedUpAgainOnEveryCall)
     bridge.call(threeterm.hook);
     bridge.jvm.clearLog();
     bridge.call(threeterm.hook);
-    EXPECT_EQ(bridge.jvm.log(), normalCall(threeterm));
+    expectNormalCall(bridge.jvm, threeterm.javaClass);
 }
 
 // A missing field, or one that is not an int, ends the call at its GetFieldID: the JVM's
@@ -288,8 +313,8 @@ TEST(UcbBridge, FailedPinReleasesTheEarlierPinsWithoutCopyBack)
         bridge.jvm.failPin(static_cast<int>(k));
         bridge.call(threeterm.hook);
 
-        EXPECT_EQ(bridge.jvm.log(),
-                  lookups("DadudUcbPidBlock") + lengthChecks(threeterm) + pins(k) + releases(k - 1, "JNI_ABORT"));
+        EXPECT_EQ(callOrder(bridge.jvm.log()), lookups("DadudUcbPidBlock") + pins(k) + releases(k - 1, "JNI_ABORT"));
+        expectChecksBeforePins(bridge.jvm.log());
         expectPending(bridge.jvm, "java/lang/OutOfMemoryError", parameterNames[k - 1]);
         EXPECT_SAME_ARRAYS(bridge.contents(), arrays);
     }
@@ -305,8 +330,8 @@ TEST(UcbBridge, NullArrayThrowsNullPointerExceptionNamingTheParameter)
         const UcbArrays before = bridge.contents();
         bridge.call(threeterm.hook);
 
-        EXPECT_EQ(bridge.jvm.log(), lookups("DadudUcbPidBlock") + lengthChecks(threeterm, i) +
-                                        thrown("java/lang/NullPointerException", parameterNames[i]));
+        EXPECT_EQ(callOrder(bridge.jvm.log()), lookups("DadudUcbPidBlock"));
+        expectChecksBeforePins(bridge.jvm.log());
         expectPending(bridge.jvm, "java/lang/NullPointerException", parameterNames[i]);
         EXPECT_SAME_ARRAYS(bridge.contents(), before);
     }
@@ -353,8 +378,8 @@ TEST(UcbBridge, ShortArrayThrowsIllegalArgumentException)
         Bridge bridge(arrays, c.block.counts, classDeclaring(c.block.javaClass));
         bridge.call(c.block.hook);
 
-        EXPECT_EQ(bridge.jvm.log(), lookups(c.block.javaClass) + lengthChecks(c.block, c.parameter + 1) +
-                                        thrown("java/lang/IllegalArgumentException", c.message));
+        EXPECT_EQ(callOrder(bridge.jvm.log()), lookups(c.block.javaClass));
+        expectChecksBeforePins(bridge.jvm.log());
         expectPending(bridge.jvm, "java/lang/IllegalArgumentException", c.message);
         EXPECT_SAME_ARRAYS(bridge.contents(), arrays);
     }
@@ -391,7 +416,7 @@ TEST(UcbBridge, FieldsOfASubclassObjectAreFound)
         const UcbArrays arrays = pidInitCall();
         Bridge bridge(arrays, threeterm.counts, makeClass);
         bridge.call(threeterm.hook);
-        EXPECT_EQ(bridge.jvm.log(), normalCall(threeterm, "PidSubclass"));
+        expectNormalCall(bridge.jvm, "PidSubclass");
         expectNothingPending(bridge.jvm);
         EXPECT_SAME_ARRAYS(bridge.contents(), pidInitResults(arrays));
     }
@@ -406,7 +431,7 @@ TEST(UcbBridge, CountsThatDoNotMatchTheBlockGiveMinusTwo)
     Bridge bridge(arrays, {1, 1, 1}, classDeclaring("DadudUcbPidBlock"));
     bridge.call(threeterm.hook);
 
-    EXPECT_EQ(bridge.jvm.log(), normalCall(threeterm));
+    expectNormalCall(bridge.jvm, threeterm.javaClass);
     expectNothingPending(bridge.jvm);
     UcbArrays expected = arrays;
     expected.intInfo[0] = -2;
@@ -420,7 +445,7 @@ TEST(UcbBridge, EmptyParameterArraysBehaveLikeLongerOnes)
     empty.intParams = {};
     Bridge bridge(empty, threeterm.counts, classDeclaring("DadudUcbPidBlock"));
     bridge.call(threeterm.hook);
-    EXPECT_EQ(bridge.jvm.log(), normalCall(threeterm));
+    expectNormalCall(bridge.jvm, threeterm.javaClass);
     expectNothingPending(bridge.jvm);
     EXPECT_SAME_ARRAYS(bridge.contents(), pidInitResults(empty));
 }
@@ -437,7 +462,7 @@ TEST(UcbBridge, RampBlockRunsWithEmptyInputs)
     Bridge bridge(arrays, slopeacc.counts, classDeclaring("DadudUcbRampTest"));
     bridge.call(slopeacc.hook);
 
-    EXPECT_EQ(bridge.jvm.log(), normalCall(slopeacc));
+    expectNormalCall(bridge.jvm, slopeacc.javaClass);
     expectNothingPending(bridge.jvm);
     UcbArrays expected = arrays;
     expected.outputs = {15.0};

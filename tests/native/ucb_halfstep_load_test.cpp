@@ -56,7 +56,7 @@ TEST(HalfstepAtLoad, ParametersAreZeroUntilTheFirstParameterReset)
         SCOPED_TRACE("ordinary call with an infinite input: 0.0 * infinity");
         UcbArrays call = integratorCall(0, 0, std::numeric_limits<double>::infinity());
         run(call);
-        EXPECT_TRUE(std::isnan(call.outputs[0])) << show(call.outputs[0]);
+        EXPECT_SAME_RESULT(call.outputs[0], computedNan);
     }
     {
         SCOPED_TRACE("init call that fails the size check");

@@ -171,10 +171,10 @@ TEST(Halfstep, NonFiniteInputsGiveNaN)
         SCOPED_TRACE("initFlag = " + std::to_string(c.initFlag) + ", u = " + show(c.u));
         UcbArrays call = integratorCall(c.initFlag, c.T, c.u, 7.5);
         run(call);
-        EXPECT_TRUE(std::isnan(call.outputs[0])) << show(call.outputs[0]);
-        EXPECT_TRUE(std::isnan(call.nextStates[0])) << show(call.nextStates[0]);
+        EXPECT_SAME_RESULT(call.outputs[0], computedNan);
+        EXPECT_SAME_RESULT(call.nextStates[0], computedNan);
         if (c.initFlag == 1) {
-            EXPECT_TRUE(std::isnan(call.states[0])) << show(call.states[0]);
+            EXPECT_SAME_RESULT(call.states[0], computedNan);
         } else {
             EXPECT_SAME_BITS(call.states[0], 7.5);
         }

@@ -109,7 +109,7 @@ TEST(Lagdiff, NonFiniteSecondInputReachesTheOutputOfTheSameCall)
         SCOPED_TRACE("state = " + show(state) + ", u1 = " + show(u1));
         UcbArrays call = lagCall(0, 1.0, u1, state);
         run(call);
-        EXPECT_TRUE(std::isnan(call.outputs[0])) << show(call.outputs[0]);
+        EXPECT_SAME_RESULT(call.outputs[0], computedNan);
     }
 }
 

@@ -68,7 +68,7 @@ TEST(ThreetermAtLoad, GainsAreZeroUntilTheFirstParameterReset)
         SCOPED_TRACE("negative flag: init mode without the reset");
         UcbArrays call = pidCall(-1, 0);
         run(call);
-        EXPECT_TRUE(std::isnan(call.outputs[0])) << show(call.outputs[0]);
+        EXPECT_SAME_RESULT(call.outputs[0], computedNan);
         expectGains(0.0, 0.0, 0.0);
     }
     {

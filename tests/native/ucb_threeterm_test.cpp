@@ -287,8 +287,8 @@ TEST(Threeterm, ZeroSamplePeriodOnAnOrdinaryCall)
 
     UcbArrays zero = pidCall(0, 0.0, 0.0, {10.0, 0.5});
     run(zero);
-    EXPECT_TRUE(std::isnan(zero.outputs[0])) << show(zero.outputs[0]);
-    EXPECT_TRUE(std::isnan(zero.nextStates[0])) << show(zero.nextStates[0]);
+    EXPECT_SAME_RESULT(zero.outputs[0], computedNan);
+    EXPECT_SAME_RESULT(zero.nextStates[0], computedNan);
     EXPECT_SAME_BITS(zero.nextStates[1], 0.5);
 }
 
@@ -298,8 +298,8 @@ TEST(Threeterm, ZeroSamplePeriodOnAnInitCall)
 {
     UcbArrays call = pidCall(1, 0.0, 2.0, {1.0, 1.0});
     run(call);
-    EXPECT_TRUE(std::isnan(call.outputs[0])) << show(call.outputs[0]);
-    EXPECT_TRUE(std::isnan(call.nextStates[0])) << show(call.nextStates[0]);
+    EXPECT_SAME_RESULT(call.outputs[0], computedNan);
+    EXPECT_SAME_RESULT(call.nextStates[0], computedNan);
     EXPECT_SAME_BITS(call.nextStates[1], 0.0);
     EXPECT_SAME_BITS(call.states, (std::vector<double>{inf, 0.0}));
 }
@@ -322,8 +322,8 @@ TEST(Threeterm, InitModeWithZeroDerivativeGainGivesNaN)
     setKd(0.0);
     UcbArrays call = pidCall(-1, 0.1, 1.0, {10.0, 0.1});
     run(call);
-    EXPECT_TRUE(std::isnan(call.outputs[0])) << show(call.outputs[0]);
-    EXPECT_TRUE(std::isnan(call.nextStates[0])) << show(call.nextStates[0]);
+    EXPECT_SAME_RESULT(call.outputs[0], computedNan);
+    EXPECT_SAME_RESULT(call.nextStates[0], computedNan);
     EXPECT_SAME_BITS(call.nextStates[1], 0.0);
     EXPECT_SAME_BITS(call.states, (std::vector<double>{10.0, 0.1}));
 }

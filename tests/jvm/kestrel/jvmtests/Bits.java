@@ -1,9 +1,10 @@
 package kestrel.jvmtests;
 
 import static org.junit.jupiter.api.Assertions.assertEquals;
+import static org.junit.jupiter.api.Assertions.assertTrue;
 
 /**
- * Bit-for-bit comparison of doubles. The libraries promise the IEEE-754 result of each
+ * Comparison of doubles for the JVM tests. The libraries promise the IEEE-754 result of each
  * formula in its written order, so a last-bit difference is a fault, not noise: no tolerance.
  */
 final class Bits {
@@ -51,29 +52,26 @@ final class Bits {
     }
 
     /**
-     * As {@link #assertBits(double, double, String)}, except that the sign of a NaN is free.
-     * IEEE 754 leaves the sign of a NaN that an arithmetic operation returns unspecified, and
-     * compilers use that: they evaluate {@code -a + b} as {@code b - a}, and they swap the
-     * operands of a sum or a product, which decides which NaN comes out when a NaN meets its own
-     * negation (GCC and clang differ here in threeterm's init step with a NaN sample period).
-     * The payload must still match: a single NaN payload in the inputs reaches every NaN result.
+     * Whether {@code actual} is the result {@code expected} of a formula, by the one rule of
+     * README's "Which NaN": the same 64 bits, except that any NaN matches an expected NaN, whose
+     * sign and payload IEEE 754 leaves to the CPU and to the compiler's order of operands. A
+     * value that a library only moves, or must leave alone, is held to all its bits by
+     * {@link #assertBits(double, double, String)} instead.
      */
-    static void assertBitsUpToNaNSign(double expected, double actual, String what) {
-        if (Double.isNaN(expected) && Double.isNaN(actual)) {
-            long mask = Long.MAX_VALUE;
-            assertEquals(Double.doubleToRawLongBits(expected) & mask,
-                    Double.doubleToRawLongBits(actual) & mask,
-                    () -> what + ": expected the payload of " + describe(expected) + " but was "
-                            + describe(actual));
-        } else {
-            assertBits(expected, actual, what);
-        }
+    static boolean sameResult(double expected, double actual) {
+        return Double.doubleToRawLongBits(expected) == Double.doubleToRawLongBits(actual)
+                || (Double.isNaN(expected) && Double.isNaN(actual));
     }
 
-    static void assertBitsUpToNaNSign(double[] expected, double[] actual, String what) {
+    static void assertResult(double expected, double actual, String what) {
+        assertTrue(sameResult(expected, actual),
+                () -> what + ": expected " + describe(expected) + " but was " + describe(actual));
+    }
+
+    static void assertResult(double[] expected, double[] actual, String what) {
         assertEquals(expected.length, actual.length, () -> what + ": length");
         for (int i = 0; i < expected.length; ++i) {
-            assertBitsUpToNaNSign(expected[i], actual[i], what + "[" + i + "]");
+            assertResult(expected[i], actual[i], what + "[" + i + "]");
         }
     }
 }

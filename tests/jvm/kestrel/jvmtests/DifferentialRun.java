@@ -29,18 +29,10 @@ import java.util.function.DoubleConsumer;
  * element of every array and every getter is compared with the reference. Prints one line per
  * block and exits with status 1 if anything differs.
  *
- * <p>How values are compared. A value that a library only moves (a getter, a parameter set by a
- * setter, an input copied to a next state, an array the call must leave alone) must keep its 64
- * bits, NaN payloads included. A value that comes out of arithmetic must have the reference's 64
- * bits too, except when it is a NaN: then any NaN is accepted. IEEE-754 fixes whether a result
- * is NaN but leaves its payload to the hardware, and the hardware differ. x86-64 (SSE2) returns
- * the first operand's NaN, quieted, when it has one, else the second's, and makes the "default
- * NaN" 0xfff8000000000000 (sign bit set) for an invalid operation such as 0 * inf; AArch64 (with
- * the default-NaN mode off, as Linux runs it) prefers a signalling NaN operand over a quiet one
- * before taking the first, and makes 0x7ff8000000000000. Which operand counts as the first is
- * the compiler's choice for a commutative product or sum, in C++ and in the JVM alike, so even
- * on one CPU a NaN's payload is no property of the formula. The summary counts the NaN results
- * whose payload differed from the reference's.
+ * <p>Values are compared by README's "Which NaN": a value that a library only moves (a getter,
+ * a parameter set by a setter, an input copied to a next state, an array the call must leave
+ * alone) by all 64 bits, a value that comes out of arithmetic by {@link Bits#sameResult}. The
+ * summary counts the NaN results whose payload differed from the reference's.
  */
 public final class DifferentialRun {
     private DifferentialRun() {
@@ -79,19 +71,16 @@ public final class DifferentialRun {
             }
         }
 
-        /** A value computed by arithmetic: all 64 bits, or NaN for NaN (see the class comment). */
+        /** A value computed by arithmetic (see the class comment). */
         void computed(double expected, double actual, String what) {
-            if (!Double.isNaN(expected)) {
-                moved(expected, actual, what);
-                return;
-            }
             ++compared;
-            ++nanResults;
-            if (!Double.isNaN(actual)) {
+            if (!Bits.sameResult(expected, actual)) {
                 mismatch(what, Bits.describe(expected), Bits.describe(actual));
-            } else if (Double.doubleToRawLongBits(expected)
-                    != Double.doubleToRawLongBits(actual)) {
-                ++otherNanPayloads;
+            } else if (Double.isNaN(expected)) {
+                ++nanResults;
+                if (Double.doubleToRawLongBits(expected) != Double.doubleToRawLongBits(actual)) {
+                    ++otherNanPayloads;
+                }
             }
         }
 

@@ -22,7 +22,8 @@ import org.junit.jupiter.params.provider.MethodSource;
  * initGain; init(true) and init(false) in any order with step and term; two objects of a class
  * driven in turn; and objects whose initGain is hidden, static or of another type. Each row is a
  * sequence of calls mirrored on {@link Reference}'s model, and after every call every getter is
- * compared bit for bit (a NaN's sign aside, see {@link Bits#assertBitsUpToNaNSign}).
+ * compared with it: the output as a computed result ({@link Bits#assertResult}), the input and
+ * the gain, which the library only stores, to all their bits.
  */
 class ModelHostileCallerTest {
     /** Where the bridge finds initGain in an object, and what else the object declares. */
@@ -181,13 +182,13 @@ class ModelHostileCallerTest {
     /** Every getter, read through {@code block}, against the oracle. */
     private static void check(Model model, ModelBlock block, Reference.Model expected,
             String where) {
-        Bits.assertBitsUpToNaNSign(Bits.returned(expected.outputSignal), block.getOutputSignal(),
+        Bits.assertResult(expected.outputSignal, block.getOutputSignal(),
                 where + ": outputSignal");
         if (!model.hasGain()) return;
         GainModelBlock gainBlock = (GainModelBlock) block;
-        Bits.assertBitsUpToNaNSign(Bits.returned(expected.inputSignal), gainBlock.getInputSignal(),
+        Bits.assertBits(Bits.returned(expected.inputSignal), gainBlock.getInputSignal(),
                 where + ": inputSignal");
-        Bits.assertBitsUpToNaNSign(Bits.returned(expected.gain), gainBlock.getGain(), where + ": gain");
+        Bits.assertBits(Bits.returned(expected.gain), gainBlock.getGain(), where + ": gain");
         assertNull(gainBlock.ErrorStatus(), where + ": ErrorStatus");
     }
 

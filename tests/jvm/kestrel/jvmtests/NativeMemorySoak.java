@@ -67,12 +67,8 @@ public final class NativeMemorySoak {
         return (hash ^ Double.doubleToRawLongBits(value)) * 0x100_0000_01b3L;
     }
 
-    /** Bit for bit, but for the sign of a NaN (see {@link Bits#assertBitsUpToNaNSign}). */
     private static boolean same(double expected, double actual) {
-        long e = Double.doubleToRawLongBits(expected);
-        long a = Double.doubleToRawLongBits(actual);
-        return e == a || (Double.isNaN(expected) && Double.isNaN(actual)
-                && (e & Long.MAX_VALUE) == (a & Long.MAX_VALUE));
+        return Bits.sameResult(expected, actual);
     }
 
     private static void check(boolean same, String library, long k, String what) {

@@ -48,6 +48,21 @@ enum UcbBlock {
         };
     }
 
+    /**
+     * The shortest array that ucbHook accepts at each parameter position: the counts it works
+     * on, and none for realParams and intParams, which it never reads.
+     */
+    int minimumLength(int position) {
+        return switch (position) {
+            case 0 -> 4;
+            case 1 -> 2;
+            case 2 -> n;
+            case 3, 4 -> p;
+            case 5 -> m;
+            default -> 0;
+        };
+    }
+
     /** A new host object of this block's class. */
     Instance create() {
         return factory.get();

@@ -126,10 +126,10 @@ class UcbHostileCallerTest {
 
     static Stream<Arguments> shortArrays(UcbBlock block) {
         return IntStream.range(0, 8)
-                .filter(i -> UcbArrayArgumentsTest.minimumLength(block, i) > 0)
+                .filter(i -> block.minimumLength(i) > 0)
                 .mapToObj(i -> row(UcbExchange.NAMES.get(i) + " one short", block, c -> {
                     c.flags(1, 0);
-                    int length = UcbArrayArgumentsTest.minimumLength(block, i) - 1;
+                    int length = block.minimumLength(i) - 1;
                     Object full = c.arguments[i];
                     c.arguments[i] = full instanceof int[] ints ? Arrays.copyOf(ints, length)
                             : Arrays.copyOf((double[]) full, length);
@@ -148,7 +148,7 @@ class UcbHostileCallerTest {
             for (int to = 0; to < 8; ++to) {
                 boolean sameType = arrays[from].getClass() == arrays[to].getClass();
                 if (from == to || !sameType || Array.getLength(arrays[from])
-                        < UcbArrayArgumentsTest.minimumLength(block, to)) {
+                        < block.minimumLength(to)) {
                     continue;
                 }
                 final int source = from;

@@ -168,7 +168,7 @@ final class UcbOracle {
             String name = UcbExchange.NAMES.get(i);
             if (arguments[i] == null) return new NullPointerException(name);
             int length = Array.getLength(arguments[i]);
-            int needed = UcbArrayArgumentsTest.minimumLength(block, i);
+            int needed = block.minimumLength(i);
             if (length < needed) {
                 return new IllegalArgumentException(
                         name + " has length " + length + " but needs at least " + needed);
@@ -243,14 +243,14 @@ final class UcbOracle {
         return expected;
     }
 
-    /** Every element of every argument as expected, doubles bit for bit but a NaN's sign. */
+    /** Every element of every argument as expected, doubles as results ({@link Bits#sameResult}). */
     static void assertArguments(Object[] expected, Object[] actual) {
         for (int i = 0; i < expected.length; ++i) {
             String name = UcbExchange.NAMES.get(i);
             if (expected[i] instanceof int[] ints) {
                 assertArrayEquals(ints, (int[]) actual[i], name);
             } else if (expected[i] instanceof double[] doubles) {
-                Bits.assertBitsUpToNaNSign(doubles, (double[]) actual[i], name);
+                Bits.assertResult(doubles, (double[]) actual[i], name);
             } else {
                 assertEquals(expected[i], actual[i], name);
             }
