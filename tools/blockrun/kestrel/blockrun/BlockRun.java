@@ -57,12 +57,7 @@ public final class BlockRun implements Callable<Integer> {
     }
 
     public static void main(String[] args) {
-        // The JDK's own threads (ImageIO's, AWT's, shutdown hooks) report in one line too.
-        Thread.setDefaultUncaughtExceptionHandler((thread, e) -> {
-            threadFailed = true;
-            System.err.println("blockrun: internal error: " + oneLine(String.valueOf(e)) + " (in thread "
-                    + thread.getName() + ")");
-        });
+        reportOtherThreads();
         int status;
         try {
             PrintStream out = Output.standardOutput();
@@ -85,6 +80,19 @@ public final class BlockRun implements Callable<Integer> {
             status = 3;
         }
         System.exit(threadFailed && status == 0 ? 3 : status);
+    }
+
+    /**
+     * Has the JDK's own threads (ImageIO's, AWT's, shutdown hooks) report a failure in one line
+     * too. The class-data archive's training run calls it as well, so that its lambda comes
+     * from the archive rather than being spun at every start.
+     */
+    static void reportOtherThreads() {
+        Thread.setDefaultUncaughtExceptionHandler((thread, e) -> {
+            threadFailed = true;
+            System.err.println("blockrun: internal error: " + oneLine(String.valueOf(e)) + " (in thread "
+                    + thread.getName() + ")");
+        });
     }
 
     /** Runs the command line and returns the exit status. */
