@@ -55,19 +55,19 @@ final class Options {
         spec.addOption(option("--output-file", "FILE", String.class, null,
                 "write the result as CSV ('-' for standard output; FILE.gz is written compressed);"
                         + " without it, a table goes to standard output"));
-        spec.addOption(option("--start-time", "T", new Decimal(), null,
+        spec.addOption(option("--start-time", "T", decimal(), null,
                 "first time of the grid (default " + exampleStarts() + ", as in its worked example)"));
-        spec.addOption(option("--stop-time", "T", new Decimal(), null,
+        spec.addOption(option("--stop-time", "T", decimal(), null,
                 "last time of the grid (default: as many samples as the worked example)"));
-        spec.addOption(option("--step-size", "T", new Decimal(), null,
+        spec.addOption(option("--step-size", "T", decimal(), null,
                 "sample period, realInfo[1] of the user-code blocks, and the grid's spacing"
                         + " (default: the worked example's; with --input-file, the spacing of its times)"));
         spec.addOption(option("--stimulus", "SHAPE", String.class, null,
                 "step, ramp or sine on the first input, the others 0 (default: the inputs of the"
                         + " block's worked example, held beyond it)"));
-        spec.addOption(option("--amplitude", "A", new Real(), "1",
+        spec.addOption(option("--amplitude", "A", real(), "1",
                 "height of the stimulus (default ${DEFAULT-VALUE})"));
-        spec.addOption(option("--period", "P", new Real(), "1",
+        spec.addOption(option("--period", "P", real(), "1",
                 "period of the sine, time the ramp takes to rise by A (default ${DEFAULT-VALUE})"));
         spec.addOption(repeated("--set", "NAME=VALUE", new Assignment.Converter("NAME=VALUE", "--set Kp=2"),
                 "set a parameter from the first sample on; repeatable"));
@@ -81,11 +81,11 @@ final class Options {
         spec.addOption(option("--compare", "FILE", String.class, null,
                 "compare each output with the same column of this reference CSV; without"
                         + " --output-file, print only the comparison"));
-        spec.addOption(option("--abs-tol", "X", new Real(), "0",
+        spec.addOption(option("--abs-tol", "X", real(), "0",
                 "absolute tolerance of --compare (default ${DEFAULT-VALUE})"));
-        spec.addOption(option("--rel-tol", "X", new Real(), "0",
+        spec.addOption(option("--rel-tol", "X", real(), "0",
                 "relative tolerance of --compare, as a part of the reference value (default ${DEFAULT-VALUE})"));
-        spec.addOption(option("--ulp-tol", "N", new Ulps(), "0",
+        spec.addOption(option("--ulp-tol", "N", ulps(), "0",
                 "tolerance of --compare in ULPs (default ${DEFAULT-VALUE})"));
         spec.addOption(flag("print every native call to standard error", "--trace").build());
         spec.addOption(flag("run every block through its worked example and print the tables", "--examples").build());
@@ -219,56 +219,50 @@ final class Options {
         Class<T> type();
     }
 
-    /** A decimal number for the grid options: exact, so that the grid is the decimal one. */
-    static final class Decimal implements Converter<BigDecimal> {
-        @Override
-        public Class<BigDecimal> type() {
-            return BigDecimal.class;
+    /**
+     * A value that {@code parse} reads from the option's text, stripped of blanks; text that it
+     * refuses is "not" {@code what}.
+     */
+    static final class Parsed<T> implements Converter<T> {
+        private final Class<T> type;
+        private final Function<String, T> parse;
+        private final String what;
+
+        Parsed(Class<T> type, Function<String, T> parse, String what) {
+            this.type = type;
+            this.parse = parse;
+            this.what = what;
         }
 
         @Override
-        public BigDecimal convert(String value) {
+        public Class<T> type() {
+            return type;
+        }
+
+        @Override
+        public T convert(String value) {
             try {
-                return new BigDecimal(value.strip());
+                return parse.apply(value.strip());
             } catch (NumberFormatException e) {
-                throw new CommandLine.TypeConversionException("'" + value + "' is not a finite decimal number");
+                throw new CommandLine.TypeConversionException("'" + value + "' is not " + what);
             }
         }
+    }
+
+    /** A decimal number for the grid options: exact, so that the grid is the decimal one. */
+    private static Parsed<BigDecimal> decimal() {
+        return new Parsed<>(BigDecimal.class, BigDecimal::new, "a finite decimal number");
     }
 
     /** A number for the options that take a double, in the CSV's notation. */
-    static final class Real implements Converter<Double> {
-        @Override
-        public Class<Double> type() {
-            return Double.class;
-        }
-
-        @Override
-        public Double convert(String value) {
-            try {
-                return Numbers.parse(value);
-            } catch (NumberFormatException e) {
-                throw new CommandLine.TypeConversionException("'" + value + "' is not a number");
-            }
-        }
+    private static Parsed<Double> real() {
+        return new Parsed<>(Double.class, Numbers::parse, "a number");
     }
 
     /** A whole number of ULPs. */
-    static final class Ulps implements Converter<Long> {
-        @Override
-        public Class<Long> type() {
-            return Long.class;
-        }
-
-        @Override
-        public Long convert(String value) {
-            try {
-                return Long.parseLong(value.strip());
-            } catch (NumberFormatException e) {
-                throw new CommandLine.TypeConversionException("'" + value + "' is not a whole number of ULPs"
-                        + " (0, 1, 2, ...; for a fraction of a value use --abs-tol)");
-            }
-        }
+    private static Parsed<Long> ulps() {
+        return new Parsed<>(Long.class, Long::valueOf,
+                "a whole number of ULPs (0, 1, 2, ...; for a fraction of a value use --abs-tol)");
     }
 
     static final class StyleConverter implements Converter<Plotter.Style> {
