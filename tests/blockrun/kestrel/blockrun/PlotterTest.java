@@ -21,7 +21,7 @@ class PlotterTest {
     @ParameterizedTest(name = "spike {1} at sample {0}")
     @CsvSource({"0, 7", "1, -7", "499999, 7", "524288, -7", "524287, 7", "999999, -7", "123457, 1e300"})
     void singleSampleSpikeSurvivesDecimation(int at, double spike, @TempDir Path dir) {
-        Plotter plotter = new Plotter(dir.resolve("p.svg").toString(), "1000x600", Plotter.Style.STEPS,
+        Plotter plotter = new Plotter(dir.resolve("p.svg").toString(), Plotter.DEFAULT_SIZE, Plotter.Style.STEPS,
                 List.of("time", "u", "y"), List.of("u", "y"), 1, System.err);
         double[] row = new double[3];
         for (int k = 0; k < SAMPLES; k++) {

@@ -260,8 +260,11 @@ class RunTest {
     }
 
     static Stream<Arguments> plots() {
-        return Stream.of(Arguments.of("threeterm", "p.png", null, 1000, 600),
-                Arguments.of("lagdiff", "p.svg", null, 1000, 600),
+        String[] size = Plotter.DEFAULT_SIZE.split("x");
+        int width = Integer.parseInt(size[0]);
+        int height = Integer.parseInt(size[1]);
+        return Stream.of(Arguments.of("threeterm", "p.png", null, width, height),
+                Arguments.of("lagdiff", "p.svg", null, width, height),
                 Arguments.of("slopeacc", "p.PNG", "640x480", 640, 480),
                 Arguments.of("recur", "p.svg", "1200x300", 1200, 300));
     }

@@ -1,9 +1,8 @@
 package kestrel.blockrun;
 
 import picocli.CommandLine;
-import picocli.CommandLine.Command;
-import picocli.CommandLine.Option;
-import picocli.CommandLine.Parameters;
+import picocli.CommandLine.Model.CommandSpec;
+import picocli.CommandLine.ParseResult;
 
 import java.io.PrintStream;
 import java.math.BigDecimal;
@@ -15,115 +14,31 @@ import java.util.Map;
 import java.util.concurrent.Callable;
 
 /** blockrun: runs one block on a signal, writes or shows the result, plots it, compares it. */
-@Command(name = "blockrun", mixinStandardHelpOptions = true, versionProvider = BlockRun.Version.class,
-        sortOptions = false, usageHelpAutoWidth = true, abbreviateSynopsis = true,
-        description = "Runs a Kestrel block on a signal, one sample at a time, through the block's native"
-                + " library in this JVM, and shows the result as a table, writes it as CSV, plots it or"
-                + " compares it with a reference.",
-        footer = {
-            "%nSignals: inputs u (lagdiff: u0, u1; slopeacc: none), output y, states x (threeterm: x0, x1).",
-            "Parameters for --set: threeterm Kp, Ki, Kd; halfstep slope; slopeacc startTime; scaler and"
-                    + " runsum gain, initGain.",
-            "Exit status: 0 done; 1 the block reported an error, or the comparison failed; 2 bad usage or"
-                    + " input; 3 a result could not be written, or an internal error; 141 standard output was"
-                    + " closed by its reader (| head), as for any program that SIGPIPE stops.",
-        })
 public final class BlockRun implements Callable<Integer> {
-    @Parameters(index = "0", arity = "0..1", paramLabel = "BLOCK", completionCandidates = BlockNames.class,
-            description = "threeterm, halfstep, slopeacc, lagdiff, scaler, runsum or recur")
-    String blockName;
-
-    /** The block names, for the shell completion that picocli generates from these annotations. */
-    static final class BlockNames implements Iterable<String> {
-        @Override
-        public java.util.Iterator<String> iterator() {
-            return Block.names().iterator();
-        }
-    }
-
-    @Option(names = "--input-file", paramLabel = "FILE",
-            description = "CSV input: time, then one column per input ('-' for standard input; FILE.gz is read"
-                    + " compressed)")
-    String inputFile;
-
-    @Option(names = "--delimiter", paramLabel = "SEP",
-            description = "the separator of the CSV files read: ',' (default), ';' or tab; with ';' or tab, a"
-                    + " decimal comma (1,5) reads as a number")
-    String delimiter;
-
-    @Option(names = "--map", paramLabel = "INPUT=COLUMN",
-            description = "take the block's INPUT from COLUMN of the input file; repeatable; columns that no"
-                    + " input uses are then ignored")
-    Map<String, String> map = new LinkedHashMap<>();
-
-    @Option(names = "--output-file", paramLabel = "FILE",
-            description = "write the result as CSV ('-' for standard output; FILE.gz is written compressed);"
-                    + " without it, a table goes to standard output")
-    String outputFile;
-
-    @Option(names = "--start-time", paramLabel = "T", converter = Decimal.class,
-            description = "first time of the grid (default 0; slopeacc 19, as in its worked example)")
-    BigDecimal startTime;
-
-    @Option(names = "--stop-time", paramLabel = "T", converter = Decimal.class,
-            description = "last time of the grid (default: as many samples as the worked example)")
-    BigDecimal stopTime;
-
-    @Option(names = "--step-size", paramLabel = "T", converter = Decimal.class,
-            description = "sample period, realInfo[1] of the user-code blocks, and the grid's spacing"
-                    + " (default: the worked example's; with --input-file, the spacing of its times)")
-    BigDecimal stepSize;
-
-    @Option(names = "--stimulus", paramLabel = "SHAPE",
-            description = "step, ramp or sine on the first input, the others 0 (default: the inputs of the"
-                    + " block's worked example, held beyond it)")
-    String stimulus;
-
-    @Option(names = "--amplitude", paramLabel = "A", converter = Real.class,
-            description = "height of the stimulus (default 1)")
-    Double amplitude;
-
-    @Option(names = "--period", paramLabel = "P", converter = Real.class,
-            description = "period of the sine, time the ramp takes to rise by A (default 1)")
-    Double period;
-
-    @Option(names = "--set", paramLabel = "NAME=VALUE", converter = Setting.Converter.class,
-            description = "set a parameter from the first sample on; repeatable")
-    List<Setting> settings = new ArrayList<>();
-
-    @Option(names = "--plot", paramLabel = "FILE", description = "plot the inputs and outputs into FILE.png or FILE.svg")
-    String plot;
-
-    @Option(names = "--plot-size", paramLabel = "WxH", description = "size of the plot in pixels (default 1000x600)")
-    String plotSize;
-
-    @Option(names = "--plot-style", paramLabel = "STYLE", converter = StyleConverter.class,
-            description = "steps: each sample held until the next, as the block sees it (default); lines:"
-                    + " samples joined by straight lines")
-    Plotter.Style plotStyle;
-
-    @Option(names = "--compare", paramLabel = "FILE",
-            description = "compare each output with the same column of this reference CSV; without"
-                    + " --output-file, print only the comparison")
-    String compare;
-
-    @Option(names = "--abs-tol", paramLabel = "X", converter = Real.class,
-            description = "absolute tolerance of --compare (default 0)")
-    Double absTol;
-
-    @Option(names = "--rel-tol", paramLabel = "X", converter = Real.class,
-            description = "relative tolerance of --compare, as a part of the reference value (default 0)")
-    Double relTol;
-
-    @Option(names = "--ulp-tol", paramLabel = "N", converter = Ulps.class,
-            description = "tolerance of --compare in ULPs (default 0)")
-    Long ulpTol;
-
-    @Option(names = "--trace", description = "print every native call to standard error")
-    boolean trace;
-
-    @Option(names = "--examples", description = "run every block through its worked example and print the tables")
-    boolean examples;
+    // The command line, as Options parses it: an option not given holds its default, or null.
+    private String blockName;
+    private String inputFile;
+    private String delimiter;
+    private final Map<String, String> map = new LinkedHashMap<>();
+    private String outputFile;
+    private BigDecimal startTime;
+    private BigDecimal stopTime;
+    private BigDecimal stepSize;
+    private String stimulus;
+    private double amplitude;
+    private double period;
+    private List<Options.Assignment> settings;
+    private String plot;
+    private String plotSize;
+    private Plotter.Style plotStyle;
+    private String compare;
+    private double absTol;
+    private double relTol;
+    private long ulpTol;
+    private boolean trace;
+    private boolean examples;
+    /** What was parsed: whether an option was given, beside the value it holds. */
+    private CommandSpec spec;
 
     private final PrintStream out;
     private final PrintStream err;
@@ -142,12 +57,7 @@ public final class BlockRun implements Callable<Integer> {
     }
 
     public static void main(String[] args) {
-        // The JDK's own threads (ImageIO's, AWT's, shutdown hooks) report in one line too.
-        Thread.setDefaultUncaughtExceptionHandler((thread, e) -> {
-            threadFailed = true;
-            System.err.println("blockrun: internal error: " + oneLine(String.valueOf(e)) + " (in thread "
-                    + thread.getName() + ")");
-        });
+        reportOtherThreads();
         int status;
         try {
             PrintStream out = Output.standardOutput();
@@ -172,9 +82,24 @@ public final class BlockRun implements Callable<Integer> {
         System.exit(threadFailed && status == 0 ? 3 : status);
     }
 
+    /**
+     * Has the JDK's own threads (ImageIO's, AWT's, shutdown hooks) report a failure in one line
+     * too. The class-data archive's training run calls it as well, so that its lambda comes
+     * from the archive rather than being spun at every start.
+     */
+    static void reportOtherThreads() {
+        Thread.setDefaultUncaughtExceptionHandler((thread, e) -> {
+            threadFailed = true;
+            System.err.println("blockrun: internal error: " + oneLine(String.valueOf(e)) + " (in thread "
+                    + thread.getName() + ")");
+        });
+    }
+
     /** Runs the command line and returns the exit status. */
     static int run(String[] args, PrintStream out, PrintStream err) {
-        CommandLine command = new CommandLine(new BlockRun(out, err));
+        BlockRun blockRun = new BlockRun(out, err);
+        blockRun.spec = Options.spec(blockRun);
+        CommandLine command = new CommandLine(blockRun.spec);
         command.setOut(new java.io.PrintWriter(out, true));
         command.setErr(new java.io.PrintWriter(err, true));
         command.setParameterExceptionHandler((e, arguments) -> {
@@ -232,6 +157,7 @@ public final class BlockRun implements Callable<Integer> {
     @Override
     public Integer call() {
         try {
+            parsed();
             return examples ? examples() : runBlock();
         } catch (UsageException e) {
             progress.clear();
@@ -260,12 +186,63 @@ public final class BlockRun implements Callable<Integer> {
         }
     }
 
+    /** Takes the parsed command line into the fields. */
+    private void parsed() {
+        blockName = spec.positionalParameters().get(0).getValue();
+        inputFile = value("--input-file");
+        delimiter = value("--delimiter");
+        outputFile = value("--output-file");
+        startTime = value("--start-time");
+        stopTime = value("--stop-time");
+        stepSize = value("--step-size");
+        stimulus = value("--stimulus");
+        amplitude = value("--amplitude");
+        period = value("--period");
+        List<Options.Assignment> set = value("--set");
+        settings = set != null ? set : List.of();
+        plot = value("--plot");
+        plotSize = value("--plot-size");
+        plotStyle = value("--plot-style");
+        compare = value("--compare");
+        absTol = value("--abs-tol");
+        relTol = value("--rel-tol");
+        ulpTol = value("--ulp-tol");
+        trace = given("--trace");
+        examples = given("--examples");
+        List<Options.Assignment> mappings = value("--map");
+        for (Options.Assignment mapping : mappings != null ? mappings : List.<Options.Assignment>of()) {
+            String earlier = map.putIfAbsent(mapping.name(), mapping.value());
+            if (earlier != null) {
+                throw new UsageException("--map " + mapping.name() + "=" + mapping.value() + ": " + mapping.name()
+                        + " is taken from column " + earlier + " already (--map " + mapping.name() + "=" + earlier
+                        + "); map each input once");
+            }
+        }
+    }
+
+    /** What the option holds: its value if given, else its default (null where it has none). */
+    private <T> T value(String option) {
+        return spec.findOption(option).getValue();
+    }
+
+    private boolean given(String option) {
+        return spec.commandLine().getParseResult().hasMatchedOption(option);
+    }
+
+    /** Any of {@code options} given without {@code option} is an error. */
+    private void needs(String option, String... options) {
+        if (!given(option)) {
+            for (String needing : options) {
+                if (given(needing)) {
+                    throw new UsageException(needing + " needs " + option);
+                }
+            }
+        }
+    }
+
     private int examples() {
-        if (blockName != null || inputFile != null || outputFile != null || startTime != null
-                || stopTime != null || stepSize != null || stimulus != null || amplitude != null
-                || period != null || !settings.isEmpty() || plot != null || plotSize != null || plotStyle != null
-                || compare != null || absTol != null || relTol != null || ulpTol != null || trace
-                || delimiter != null || !map.isEmpty()) {
+        ParseResult parsed = spec.commandLine().getParseResult();
+        if (blockName != null || parsed.matchedOptions().size() > 1) {
             throw new UsageException("--examples takes no BLOCK and no other option");
         }
         Examples.run(out);
@@ -322,14 +299,12 @@ public final class BlockRun implements Callable<Integer> {
             if (plot != null) {
                 List<String> series = new ArrayList<>(block.inputs);
                 series.addAll(block.outputs);
-                plotter = new Plotter(plot, plotSize != null ? plotSize : "1000x600",
-                        plotStyle != null ? plotStyle : Plotter.Style.STEPS, columns, series, block.inputs.size(), err);
+                plotter = new Plotter(plot, plotSize, plotStyle, columns, series, block.inputs.size(), err);
                 sinks.add(plotter);
             }
             if (compare != null) {
                 comparison = new Comparison(compare, block.outputs, 1 + block.inputs.size(),
-                        absTol != null ? absTol : 0.0, relTol != null ? relTol : 0.0, ulpTol != null ? ulpTol : 0L,
-                        separator);
+                        absTol, relTol, ulpTol, separator);
             }
 
             Trace calls = new Trace(trace ? err : null);
@@ -413,7 +388,7 @@ public final class BlockRun implements Callable<Integer> {
     /** The --set values, checked against the names the block's setters or its object reach. */
     private Map<String, Double> parameters(Block block) {
         Map<String, Double> values = new LinkedHashMap<>();
-        for (Setting setting : settings) {
+        for (Options.Assignment setting : settings) {
             String name = setting.name();
             if (!block.parameters.contains(name)) {
                 throw new UsageException(block.parameters.isEmpty()
@@ -433,10 +408,10 @@ public final class BlockRun implements Callable<Integer> {
 
     private void checkOptions(Block block) {
         if (inputFile != null) {
-            for (Object[] option : new Object[][] {{"--start-time", startTime}, {"--stop-time", stopTime},
-                    {"--stimulus", stimulus}, {"--amplitude", amplitude}, {"--period", period}}) {
-                if (option[1] != null) {
-                    throw new UsageException(option[0] + " cannot be used with --input-file: the file gives the"
+            for (String option : new String[] {"--start-time", "--stop-time", "--stimulus", "--amplitude",
+                    "--period"}) {
+                if (given(option)) {
+                    throw new UsageException(option + " cannot be used with --input-file: the file gives the"
                             + " times and the inputs");
                 }
             }
@@ -454,32 +429,25 @@ public final class BlockRun implements Callable<Integer> {
         if (stimulus != null && block.inputs.isEmpty()) {
             throw new UsageException(block.name + " has no inputs, so --stimulus has nothing to drive");
         }
-        if (stimulus == null && (amplitude != null || period != null)) {
-            throw new UsageException((amplitude != null ? "--amplitude" : "--period") + " needs --stimulus");
-        }
-        if (amplitude != null && !Double.isFinite(amplitude)) {
+        needs("--stimulus", "--amplitude", "--period");
+        if (!Double.isFinite(amplitude)) {
             throw new UsageException("--amplitude " + amplitude + ": must be a finite number");
         }
-        if (period != null && !(period > 0 && Double.isFinite(period))) {
+        if (!(period > 0 && Double.isFinite(period))) {
             throw new UsageException("--period " + period + ": must be a finite number above 0");
         }
         if (stepSize != null && stepSize.signum() <= 0) {
             throw new UsageException("--step-size " + stepSize.toPlainString() + ": must be above 0");
         }
-        if (plot == null && (plotSize != null || plotStyle != null)) {
-            throw new UsageException((plotSize != null ? "--plot-size" : "--plot-style") + " needs --plot");
-        }
-        if (compare == null && (absTol != null || relTol != null || ulpTol != null)) {
-            throw new UsageException((absTol != null ? "--abs-tol" : relTol != null ? "--rel-tol" : "--ulp-tol")
-                    + " needs --compare");
-        }
-        if (absTol != null && !(absTol >= 0)) {
+        needs("--plot", "--plot-size", "--plot-style");
+        needs("--compare", "--abs-tol", "--rel-tol", "--ulp-tol");
+        if (!(absTol >= 0)) {
             throw new UsageException("--abs-tol " + absTol + ": must be 0 or more");
         }
-        if (relTol != null && !(relTol >= 0)) {
+        if (!(relTol >= 0)) {
             throw new UsageException("--rel-tol " + relTol + ": must be 0 or more");
         }
-        if (delimiter != null && inputFile == null && compare == null) {
+        if (given("--delimiter") && inputFile == null && compare == null) {
             throw new UsageException("--delimiter needs --input-file or --compare");
         }
         if (!map.isEmpty() && inputFile == null) {
@@ -496,7 +464,7 @@ public final class BlockRun implements Callable<Integer> {
                 throw new UsageException(option + ": no column named");
             }
         }
-        if (ulpTol != null && ulpTol < 0) {
+        if (ulpTol < 0) {
             throw new UsageException("--ulp-tol " + ulpTol + ": must be 0 or more");
         }
     }
@@ -515,7 +483,7 @@ public final class BlockRun implements Callable<Integer> {
 
     /** The --delimiter as the character it names. */
     private char separator() {
-        if (delimiter == null || delimiter.equals(",")) {
+        if (delimiter.equals(",")) {
             return ',';
         }
         if (delimiter.equals(";")) {
@@ -549,76 +517,6 @@ public final class BlockRun implements Callable<Integer> {
         if (stimulus == null) {
             return block.example;
         }
-        return Stimulus.shape(stimulus, amplitude != null ? amplitude : 1.0, period != null ? period : 1.0);
-    }
-
-    /** A decimal number for the grid options: exact, so that the grid is the decimal one. */
-    static final class Decimal implements CommandLine.ITypeConverter<BigDecimal> {
-        @Override
-        public BigDecimal convert(String value) {
-            try {
-                return new BigDecimal(value.strip());
-            } catch (NumberFormatException e) {
-                throw new CommandLine.TypeConversionException("'" + value + "' is not a finite decimal number");
-            }
-        }
-    }
-
-    /** A number for the options that take a double, in the CSV's notation. */
-    static final class Real implements CommandLine.ITypeConverter<Double> {
-        @Override
-        public Double convert(String value) {
-            try {
-                return Numbers.parse(value);
-            } catch (NumberFormatException e) {
-                throw new CommandLine.TypeConversionException("'" + value + "' is not a number");
-            }
-        }
-    }
-
-    /** A whole number of ULPs. */
-    static final class Ulps implements CommandLine.ITypeConverter<Long> {
-        @Override
-        public Long convert(String value) {
-            try {
-                return Long.parseLong(value.strip());
-            } catch (NumberFormatException e) {
-                throw new CommandLine.TypeConversionException("'" + value + "' is not a whole number of ULPs"
-                        + " (0, 1, 2, ...; for a fraction of a value use --abs-tol)");
-            }
-        }
-    }
-
-    static final class StyleConverter implements CommandLine.ITypeConverter<Plotter.Style> {
-        @Override
-        public Plotter.Style convert(String value) {
-            for (Plotter.Style style : Plotter.Style.values()) {
-                if (style.name().equalsIgnoreCase(value.strip())) {
-                    return style;
-                }
-            }
-            throw new CommandLine.TypeConversionException("'" + value + "' is not a plot style: use steps or lines");
-        }
-    }
-
-    /** One --set NAME=VALUE. */
-    record Setting(String name, String value) {
-        static final class Converter implements CommandLine.ITypeConverter<Setting> {
-            @Override
-            public Setting convert(String text) {
-                int equals = text.indexOf('=');
-                if (equals <= 0) {
-                    throw new CommandLine.TypeConversionException("expected NAME=VALUE, such as --set Kp=2");
-                }
-                return new Setting(text.substring(0, equals).strip(), text.substring(equals + 1).strip());
-            }
-        }
-    }
-
-    static final class Version implements CommandLine.IVersionProvider {
-        @Override
-        public String[] getVersion() {
-            return new String[] {"blockrun " + BuildInfo.VERSION};
-        }
+        return Stimulus.shape(stimulus, amplitude, period);
     }
 }

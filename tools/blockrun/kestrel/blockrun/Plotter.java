@@ -43,6 +43,9 @@ final class Plotter implements RowSink {
     /** How the samples are joined: held until the next one, or by straight lines. */
     enum Style { STEPS, LINES }
 
+    /** The size of a plot unless --plot-size gives one. */
+    static final String DEFAULT_SIZE = "1000x600";
+
     private static final Paint[] COLOURS = {
         new Color(0x1f, 0x77, 0xb4), new Color(0xd6, 0x27, 0x28), new Color(0x2c, 0xa0, 0x2c),
         new Color(0xff, 0x7f, 0x0e),
@@ -110,7 +113,8 @@ final class Plotter implements RowSink {
             w = Integer.parseInt(parts[0].strip());
             h = Integer.parseInt(parts[1].strip());
         } catch (NumberFormatException e) {
-            throw new UsageException("--plot-size " + size + ": expected WIDTHxHEIGHT in pixels, e.g. 1000x600");
+            throw new UsageException("--plot-size " + size + ": expected WIDTHxHEIGHT in pixels, e.g. "
+                    + DEFAULT_SIZE);
         }
         if (w < 100 || h < 100 || w > 10000 || h > 10000) {
             throw new UsageException("--plot-size " + size + ": width and height must lie between 100 and 10000");

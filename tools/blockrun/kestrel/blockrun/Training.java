@@ -20,6 +20,7 @@ final class Training {
 
     /** {@code args[0]}: an empty folder for the runs' files. */
     public static void main(String[] args) throws IOException {
+        BlockRun.reportOtherThreads();
         Path dir = Path.of(args[0]);
         Path input = dir.resolve("in.csv");
         Files.writeString(input, "time,u\n0,1\n1,2\n2,3\n", StandardCharsets.UTF_8);

@@ -1,0 +1,77 @@
+package kestrel.blockrun;
+
+import static org.junit.jupiter.api.Assertions.assertEquals;
+import static org.junit.jupiter.api.Assertions.assertTrue;
+
+import java.io.ByteArrayOutputStream;
+import java.io.PrintStream;
+import java.nio.charset.StandardCharsets;
+import java.util.Arrays;
+import java.util.List;
+
+import org.junit.jupiter.api.Test;
+import org.junit.jupiter.params.ParameterizedTest;
+import org.junit.jupiter.params.provider.CsvSource;
+import picocli.CommandLine;
+import picocli.CommandLine.Model.CommandSpec;
+import picocli.CommandLine.Model.OptionSpec;
+
+/** blockrun's command line as picocli builds it: the help, the version and the defaults. */
+class OptionsTest {
+    private static CommandSpec spec() {
+        return Options.spec(new BlockRun(System.out, System.err));
+    }
+
+    /** An option with a default shows it through the help's variable, and states no other. */
+    @Test
+    void eachDefaultIsWrittenOnce() {
+        int defaults = 0;
+        for (OptionSpec option : spec().options()) {
+            // As written, before picocli puts the values in.
+            String description = String.join(" ", option.toBuilder().description());
+            if (option.defaultValue() != null) {
+                defaults++;
+                assertEquals(description.indexOf("${DEFAULT-VALUE}"), description.lastIndexOf("${DEFAULT-VALUE}"),
+                        option.longestName());
+                assertTrue(description.contains("(default ${DEFAULT-VALUE})")
+                        || description.contains("(default '${DEFAULT-VALUE}')"), option.longestName() + ": " + description);
+            } else {
+                assertTrue(!description.contains("${DEFAULT-VALUE}"), option.longestName() + ": " + description);
+            }
+        }
+        assertTrue(defaults > 0);
+    }
+
+    @ParameterizedTest(name = "{0}")
+    @CsvSource(delimiter = '|', value = {
+        "--help|Usage: blockrun [OPTIONS] [BLOCK]",
+        "-h|Usage: blockrun [OPTIONS] [BLOCK]",
+        "--version|blockrun " + BuildInfo.VERSION,
+        "-V|blockrun " + BuildInfo.VERSION})
+    void helpAndVersionGoToStandardOutput(String option, String firstLine) {
+        ByteArrayOutputStream out = new ByteArrayOutputStream();
+        ByteArrayOutputStream err = new ByteArrayOutputStream();
+        int exit = BlockRun.run(new String[] {option}, new PrintStream(out, true, StandardCharsets.UTF_8),
+                new PrintStream(err, true, StandardCharsets.UTF_8));
+        assertEquals(0, exit);
+        assertEquals("", err.toString(StandardCharsets.UTF_8));
+        assertEquals(firstLine, out.toString(StandardCharsets.UTF_8).lines().findFirst().orElse(""));
+    }
+
+    /** What the help says of the blocks comes from the block table. */
+    @Test
+    void helpDescribesTheBlockTable() {
+        String help = new CommandLine(spec()).getUsageMessage(CommandLine.Help.Ansi.OFF);
+        String flat = help.replaceAll("\\s+", " ");
+        assertTrue(flat.contains("[BLOCK] threeterm, halfstep, slopeacc, lagdiff, scaler, runsum or recur "), help);
+        assertTrue(flat.contains("--plot-size=WxH size of the plot in pixels (default " + Plotter.DEFAULT_SIZE + ")"),
+                help);
+        assertTrue(flat.contains("first time of the grid (default 0; slopeacc 19, as in its worked example)"), help);
+        List<String> footer = Arrays.asList(Options.footer());
+        assertEquals(List.of(
+                "%nSignals: inputs u (slopeacc: none; lagdiff: u0, u1), output y, states x (threeterm: x0, x1;"
+                        + " scaler, runsum, recur: none).",
+                "Parameters for --set: threeterm Kp, Ki, Kd; halfstep slope; slopeacc startTime; scaler and"
+                        + " runsum gain, initGain."), footer.subList(0, 2));
+    }
+}

@@ -1,0 +1,305 @@
+package kestrel.blockrun;
+
+import picocli.CommandLine;
+import picocli.CommandLine.Model.CommandSpec;
+import picocli.CommandLine.Model.OptionSpec;
+import picocli.CommandLine.Model.PositionalParamSpec;
+
+import java.math.BigDecimal;
+import java.util.ArrayList;
+import java.util.LinkedHashMap;
+import java.util.List;
+import java.util.Map;
+import java.util.Objects;
+import java.util.function.Function;
+
+/**
+ * blockrun's command line: its options, its BLOCK parameter and its help, built through picocli's
+ * programmatic model. Annotations would have picocli read them by reflection and spin a proxy
+ * class per annotation type at every start, which took half of a short run. Each static default
+ * is written here once, as the option's default value, and its description shows it through
+ * {@code ${DEFAULT-VALUE}}; what the help says of the blocks comes from the block table.
+ */
+final class Options {
+    private Options() {
+    }
+
+    /** The command line whose parsed options {@code command} reads when it is called. */
+    static CommandSpec spec(Object command) {
+        CommandSpec spec = CommandSpec.wrapWithoutInspection(command);
+        spec.name("blockrun").version("blockrun " + BuildInfo.VERSION);
+        spec.usageMessage()
+                .sortOptions(false)
+                .autoWidth(true)
+                .abbreviateSynopsis(true)
+                .description("Runs a Kestrel block on a signal, one sample at a time, through the block's native"
+                        + " library in this JVM, and shows the result as a table, writes it as CSV, plots it or"
+                        + " compares it with a reference.")
+                .footer(footer());
+
+        spec.addPositional(PositionalParamSpec.builder()
+                .index("0").arity("0..1").paramLabel("BLOCK").type(String.class)
+                .completionCandidates(Block.names())
+                .description(or(Block.names()))
+                .build());
+
+        spec.addOption(option("--input-file", "FILE", String.class, null,
+                "CSV input: time, then one column per input ('-' for standard input; FILE.gz is read"
+                        + " compressed)"));
+        spec.addOption(option("--delimiter", "SEP", String.class, ",",
+                "the separator of the CSV files read: ',', ';' or tab (default '${DEFAULT-VALUE}'); with ';'"
+                        + " or tab, a decimal comma (1,5) reads as a number"));
+        spec.addOption(repeated("--map", "INPUT=COLUMN", new Assignment.Converter("INPUT=COLUMN", "--map u=y"),
+                "take the block's INPUT from COLUMN of the input file; repeatable, once per input; columns"
+                        + " that no input uses are then ignored"));
+        spec.addOption(option("--output-file", "FILE", String.class, null,
+                "write the result as CSV ('-' for standard output; FILE.gz is written compressed);"
+                        + " without it, a table goes to standard output"));
+        spec.addOption(option("--start-time", "T", decimal(), null,
+                "first time of the grid (default " + exampleStarts() + ", as in its worked example)"));
+        spec.addOption(option("--stop-time", "T", decimal(), null,
+                "last time of the grid (default: as many samples as the worked example)"));
+        spec.addOption(option("--step-size", "T", decimal(), null,
+                "sample period, realInfo[1] of the user-code blocks, and the grid's spacing"
+                        + " (default: the worked example's; with --input-file, the spacing of its times)"));
+        spec.addOption(option("--stimulus", "SHAPE", String.class, null,
+                "step, ramp or sine on the first input, the others 0 (default: the inputs of the"
+                        + " block's worked example, held beyond it)"));
+        spec.addOption(option("--amplitude", "A", real(), "1",
+                "height of the stimulus (default ${DEFAULT-VALUE})"));
+        spec.addOption(option("--period", "P", real(), "1",
+                "period of the sine, time the ramp takes to rise by A (default ${DEFAULT-VALUE})"));
+        spec.addOption(repeated("--set", "NAME=VALUE", new Assignment.Converter("NAME=VALUE", "--set Kp=2"),
+                "set a parameter from the first sample on; repeatable"));
+        spec.addOption(option("--plot", "FILE", String.class, null,
+                "plot the inputs and outputs into FILE.png or FILE.svg"));
+        spec.addOption(option("--plot-size", "WxH", String.class, Plotter.DEFAULT_SIZE,
+                "size of the plot in pixels (default ${DEFAULT-VALUE})"));
+        spec.addOption(option("--plot-style", "STYLE", new StyleConverter(), "steps",
+                "steps: each sample held until the next, as the block sees it; lines: samples joined by"
+                        + " straight lines (default ${DEFAULT-VALUE})"));
+        spec.addOption(option("--compare", "FILE", String.class, null,
+                "compare each output with the same column of this reference CSV; without"
+                        + " --output-file, print only the comparison"));
+        spec.addOption(option("--abs-tol", "X", real(), "0",
+                "absolute tolerance of --compare (default ${DEFAULT-VALUE})"));
+        spec.addOption(option("--rel-tol", "X", real(), "0",
+                "relative tolerance of --compare, as a part of the reference value (default ${DEFAULT-VALUE})"));
+        spec.addOption(option("--ulp-tol", "N", ulps(), "0",
+                "tolerance of --compare in ULPs (default ${DEFAULT-VALUE})"));
+        spec.addOption(flag("print every native call to standard error", "--trace").build());
+        spec.addOption(flag("run every block through its worked example and print the tables", "--examples").build());
+        spec.addOption(flag("Show this help message and exit.", "-h", "--help").usageHelp(true).build());
+        spec.addOption(flag("Print version information and exit.", "-V", "--version").versionHelp(true).build());
+        return spec;
+    }
+
+    private static OptionSpec option(String name, String label, Class<?> type, String defaultValue,
+            String description) {
+        return OptionSpec.builder(name).paramLabel(label).type(type).defaultValue(defaultValue)
+                .description(description).build();
+    }
+
+    /** An option whose value the converter makes; its type is what the converter returns. */
+    private static <T> OptionSpec option(String name, String label, Converter<T> converter, String defaultValue,
+            String description) {
+        return OptionSpec.builder(name).paramLabel(label).type(converter.type()).converters(converter)
+                .defaultValue(defaultValue).description(description).build();
+    }
+
+    /** A repeatable option: its value is the list of what each occurrence converts to. */
+    private static OptionSpec repeated(String name, String label, Assignment.Converter converter,
+            String description) {
+        return OptionSpec.builder(name).paramLabel(label).type(List.class).auxiliaryTypes(Assignment.class)
+                .converters(converter).description(description).build();
+    }
+
+    private static OptionSpec.Builder flag(String description, String... names) {
+        return OptionSpec.builder(names).type(boolean.class).description(description);
+    }
+
+    /**
+     * The help's last lines: the signals and the parameters of each block, as the block table
+     * has them, and the exit statuses.
+     */
+    static String[] footer() {
+        String signals = "Signals: " + signals("inputs", "input", b -> b.inputs) + ", "
+                + signals("outputs", "output", b -> b.outputs) + ", " + signals("states", "state", b -> b.states) + ".";
+        List<String> parameters = new ArrayList<>();
+        byBlock(b -> b.parameters).forEach((names, blocks) -> {
+            if (!names.isEmpty()) {
+                parameters.add(and(blocks) + " " + String.join(", ", names));
+            }
+        });
+        return new String[] {
+            "%n" + signals,
+            "Parameters for --set: " + String.join("; ", parameters) + ".",
+            "Exit status: 0 done; 1 the block reported an error, or the comparison failed; 2 bad usage or"
+                    + " input; 3 a result could not be written, or an internal error; 141 standard output was"
+                    + " closed by its reader (| head), as for any program that SIGPIPE stops.",
+        };
+    }
+
+    /**
+     * One kind of signal of every block: the names most blocks have, then the blocks that differ,
+     * such as "inputs u (lagdiff: u0, u1; slopeacc: none)".
+     */
+    private static String signals(String plural, String singular, Function<Block, List<String>> of) {
+        Map<List<String>, List<String>> groups = byBlock(of);
+        List<String> common = null;
+        int most = 0;
+        boolean several = false;
+        for (Map.Entry<List<String>, List<String>> group : groups.entrySet()) {
+            if (!group.getKey().isEmpty() && group.getValue().size() > most) {
+                common = group.getKey();
+                most = group.getValue().size();
+            }
+            several |= group.getKey().size() > 1;
+        }
+        StringBuilder text = new StringBuilder(several ? plural : singular).append(' ')
+                .append(common == null ? "none" : String.join(", ", common));
+        List<String> others = new ArrayList<>();
+        for (Map.Entry<List<String>, List<String>> group : groups.entrySet()) {
+            if (!group.getKey().equals(common)) {
+                others.add(String.join(", ", group.getValue()) + ": "
+                        + (group.getKey().isEmpty() ? "none" : String.join(", ", group.getKey())));
+            }
+        }
+        if (!others.isEmpty()) {
+            text.append(" (").append(String.join("; ", others)).append(')');
+        }
+        return text.toString();
+    }
+
+    /** The worked examples' start times: the one most have, then the others, "0; slopeacc 19". */
+    private static String exampleStarts() {
+        Map<BigDecimal, List<String>> groups = byBlock(b -> b.exampleStart);
+        BigDecimal common = null;
+        for (Map.Entry<BigDecimal, List<String>> group : groups.entrySet()) {
+            if (common == null || group.getValue().size() > groups.get(common).size()) {
+                common = group.getKey();
+            }
+        }
+        StringBuilder text = new StringBuilder(Objects.requireNonNull(common).toPlainString());
+        for (Map.Entry<BigDecimal, List<String>> group : groups.entrySet()) {
+            if (!group.getKey().equals(common)) {
+                text.append("; ").append(and(group.getValue())).append(' ').append(group.getKey().toPlainString());
+            }
+        }
+        return text.toString();
+    }
+
+    /** The blocks by what {@code of} gives for them, each value with the names of its blocks, in the table's order. */
+    private static <V> Map<V, List<String>> byBlock(Function<Block, V> of) {
+        Map<V, List<String>> groups = new LinkedHashMap<>();
+        for (String name : Block.names()) {
+            groups.computeIfAbsent(of.apply(Block.named(name)), value -> new ArrayList<>()).add(name);
+        }
+        return groups;
+    }
+
+    /** "a, b or c". */
+    private static String or(List<String> names) {
+        return joinLast(names, " or ");
+    }
+
+    /** "a, b and c". */
+    private static String and(List<String> names) {
+        return joinLast(names, " and ");
+    }
+
+    private static String joinLast(List<String> names, String last) {
+        int n = names.size();
+        return n < 2 ? String.join("", names)
+                : String.join(", ", names.subList(0, n - 1)) + last + names.get(n - 1);
+    }
+
+    /** A converter that names the type it makes, the option's type. */
+    interface Converter<T> extends CommandLine.ITypeConverter<T> {
+        Class<T> type();
+    }
+
+    /**
+     * A value that {@code parse} reads from the option's text, stripped of blanks; text that it
+     * refuses is "not" {@code what}.
+     */
+    static final class Parsed<T> implements Converter<T> {
+        private final Class<T> type;
+        private final Function<String, T> parse;
+        private final String what;
+
+        Parsed(Class<T> type, Function<String, T> parse, String what) {
+            this.type = type;
+            this.parse = parse;
+            this.what = what;
+        }
+
+        @Override
+        public Class<T> type() {
+            return type;
+        }
+
+        @Override
+        public T convert(String value) {
+            try {
+                return parse.apply(value.strip());
+            } catch (NumberFormatException e) {
+                throw new CommandLine.TypeConversionException("'" + value + "' is not " + what);
+            }
+        }
+    }
+
+    /** A decimal number for the grid options: exact, so that the grid is the decimal one. */
+    private static Parsed<BigDecimal> decimal() {
+        return new Parsed<>(BigDecimal.class, BigDecimal::new, "a finite decimal number");
+    }
+
+    /** A number for the options that take a double, in the CSV's notation. */
+    private static Parsed<Double> real() {
+        return new Parsed<>(Double.class, Numbers::parse, "a number");
+    }
+
+    /** A whole number of ULPs. */
+    private static Parsed<Long> ulps() {
+        return new Parsed<>(Long.class, Long::valueOf,
+                "a whole number of ULPs (0, 1, 2, ...; for a fraction of a value use --abs-tol)");
+    }
+
+    static final class StyleConverter implements Converter<Plotter.Style> {
+        @Override
+        public Class<Plotter.Style> type() {
+            return Plotter.Style.class;
+        }
+
+        @Override
+        public Plotter.Style convert(String value) {
+            for (Plotter.Style style : Plotter.Style.values()) {
+                if (style.name().equalsIgnoreCase(value.strip())) {
+                    return style;
+                }
+            }
+            throw new CommandLine.TypeConversionException("'" + value + "' is not a plot style: use steps or lines");
+        }
+    }
+
+    /** One NAME=VALUE of --set, or INPUT=COLUMN of --map. */
+    record Assignment(String name, String value) {
+        static final class Converter implements CommandLine.ITypeConverter<Assignment> {
+            private final String message;
+
+            /** {@code form}: what the option takes, such as NAME=VALUE; {@code example}: a valid use. */
+            Converter(String form, String example) {
+                message = "expected " + form + ", such as " + example;
+            }
+
+            @Override
+            public Assignment convert(String text) {
+                int equals = text.indexOf('=');
+                if (equals <= 0) {
+                    throw new CommandLine.TypeConversionException(message);
+                }
+                return new Assignment(text.substring(0, equals).strip(), text.substring(equals + 1).strip());
+            }
+        }
+    }
+}
