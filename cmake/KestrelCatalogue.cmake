@@ -15,6 +15,9 @@
 #
 # Usable from a script too (cmake -P): include it after setting KESTREL_CATALOGUE.
 
+if(CMAKE_SCRIPT_MODE_FILE)
+  cmake_minimum_required(VERSION 3.25)  # the policies of the build, in a script too
+endif()
 if(NOT KESTREL_CATALOGUE)
   set(KESTREL_CATALOGUE ${CMAKE_CURRENT_LIST_DIR}/../blocks/catalogue.txt)
 endif()
@@ -450,4 +453,36 @@ ${getters}            throw noSuch(\"getter\", index);
   set(KESTREL_BLOCK_CLASSES "${classes}")
   set(KESTREL_BLOCK_INSTANCES "${instances}")
   configure_file(${CMAKE_CURRENT_FUNCTION_LIST_DIR}/../blocks/Blocks.java.in ${output} @ONLY)
+endfunction()
+
+# kestrel_catalogue_cpp(<output file>): a C++ header with every library's JNI header and two
+# lists for the native programs that call each block (the benchmarks):
+#   KESTREL_UCB_BLOCKS(X)    X(name, JavaClass, n, m, p) for each user-code block
+#   KESTREL_MODEL_BLOCKS(X)  X(name, JavaClass) for each model block
+function(kestrel_catalogue_cpp output)
+  set(includes "")
+  set(ucb "")
+  set(model "")
+  foreach(b IN LISTS KESTREL_BLOCKS)
+    set(prefix KESTREL_BLOCK_${b})
+    set(class ${${prefix}_JAVA_CLASS})
+    string(REPLACE "." "_" header ${${prefix}_CLASS})
+    string(APPEND includes "#include \"${header}.h\"\n")
+    if(${prefix}_FAMILY STREQUAL "ucb")
+      list(LENGTH ${prefix}_INPUTS n)
+      list(LENGTH ${prefix}_OUTPUTS m)
+      list(LENGTH ${prefix}_STATES p)
+      string(APPEND ucb " \\\n    X(${b}, ${class}, ${n}, ${m}, ${p})")
+    else()
+      string(APPEND model " \\\n    X(${b}, ${class})")
+    endif()
+  endforeach()
+  file(CONFIGURE OUTPUT ${output} @ONLY CONTENT "// Written by the build from blocks/catalogue.txt (cmake/KestrelCatalogue.cmake).
+#pragma once
+
+@includes@
+#define KESTREL_UCB_BLOCKS(X)@ucb@
+
+#define KESTREL_MODEL_BLOCKS(X)@model@
+")
 endfunction()
