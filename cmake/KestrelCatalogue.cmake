@@ -41,7 +41,7 @@ function(_kestrel_catalogue_number value line_number what)
 endfunction()
 
 # Every key that a block's lines may use, and the keys that every block must have.
-set(_kestrel_keys family class summary inputs outputs states param grid example expect next stepplot demo)
+set(_kestrel_keys family class summary inputs outputs states param show grid example expect next stepplot demo)
 set(_kestrel_required_keys family class summary inputs outputs states grid)
 
 # Read whole, not with file(STRINGS), which drops empty lines and so the line numbers.
@@ -81,6 +81,7 @@ foreach(_kestrel_line IN LISTS _kestrel_lines)
     list(APPEND KESTREL_BLOCKS ${_kestrel_block})
     set(_kestrel_seen_${_kestrel_block})
     set(KESTREL_BLOCK_${_kestrel_block}_PARAMS)
+    set(KESTREL_BLOCK_${_kestrel_block}_SHOWS)
     set(KESTREL_BLOCK_${_kestrel_block}_EXAMPLES)
     set(KESTREL_BLOCK_${_kestrel_block}_EXPECTS)
     set(KESTREL_BLOCK_${_kestrel_block}_NEXTS)
@@ -97,7 +98,7 @@ foreach(_kestrel_line IN LISTS _kestrel_lines)
   endif()
   set(b ${_kestrel_block})
   set(prefix KESTREL_BLOCK_${b})
-  if(NOT _kestrel_key MATCHES "^(param|example|expect|next)$")
+  if(NOT _kestrel_key MATCHES "^(param|show|example|expect|next)$")
     if(_kestrel_key IN_LIST _kestrel_seen_${b})
       _kestrel_catalogue_error(${n} "${b} has a second '${_kestrel_key}' line")
     endif()
@@ -154,6 +155,22 @@ foreach(_kestrel_line IN LISTS _kestrel_lines)
     _kestrel_catalogue_number(${load} ${n} "${b}.${name}'s value at load")
     list(APPEND ${prefix}_PARAMS ${name})
     set(${prefix}_PARAM_${name} ${spec})
+  elseif(_kestrel_key STREQUAL "show")
+    list(POP_FRONT _kestrel_values name)
+    if(NOT name IN_LIST ${prefix}_PARAMS)
+      _kestrel_catalogue_error(${n} "${b} has no parameter '${name}' to show (a show line comes after its param line)")
+    endif()
+    if(name IN_LIST ${prefix}_SHOWS)
+      _kestrel_catalogue_error(${n} "${b}.${name} is shown twice")
+    endif()
+    # The label is the rest of the line after the name (REGEX REPLACE would apply its "^"
+    # again after each match, so the rest is matched instead).
+    set(label ${name})
+    if(_kestrel_rest MATCHES "^[^ \t]+[ \t]+(.+)$")
+      set(label "${CMAKE_MATCH_1}")
+    endif()
+    list(APPEND ${prefix}_SHOWS ${name})
+    set(${prefix}_SHOW_${name} "${label}")
   elseif(_kestrel_key STREQUAL "grid")
     if(NOT count EQUAL 3)
       _kestrel_catalogue_error(${n} "grid takes START STEP SAMPLES, not '${_kestrel_rest}'")
@@ -409,6 +426,12 @@ function(kestrel_catalogue_java output)
       set(${kind}_rows "${rows}")
     endforeach()
 
+    set(shows)
+    foreach(p IN LISTS ${prefix}_SHOWS)
+      list(APPEND shows "{\"${p}\", \"${${prefix}_SHOW_${p}}\"}")
+    endforeach()
+    list(JOIN shows ", " shows)
+
     list(GET ${prefix}_GRID 0 start)
     list(GET ${prefix}_GRID 1 step)
     list(GET ${prefix}_GRID 2 samples)
@@ -419,6 +442,7 @@ function(kestrel_catalogue_java output)
             super(\"${b}\", Family.${family}, \"${host}\", \"${${prefix}_SUMMARY}\",
                     List.of(${inputs}), List.of(${outputs}), List.of(${states}),
                     List.of(${params}),
+                    new String[][] {${shows}},
                     \"${start}\", \"${step}\", ${samples},
                     List.of(${examples}),
                     new double[][] {${EXPECT_rows}},

@@ -14,7 +14,8 @@ set(good
   "param initGain field field - 1.5"
   "grid 0 1 2"
   "example u held 0:1 1:2"
-  "expect y 1.0 2.0")
+  "expect y 1.0 2.0"
+  "show gain")
 
 # Each case: the line to replace (its index in good, or "+" to add one), the faulty line, and
 # the message (a regular expression) the reader must give.
@@ -32,7 +33,8 @@ set(cases
   "7|param gain setGain getGain initGian 1.5|:1: demo.gain is loaded from 'initGian', which is no parameter"
   "7|param gain setGain getGain 1.5|:8: param takes NAME SET GET INIT LOAD"
   "3|summary y = \"u\"|:4: demo's summary may hold no"
-  "6|#|:1: block demo has no 'states' line")
+  "6|#|:1: block demo has no 'states' line"
+  "+|show gian|:14: demo has no parameter 'gian' to show")
 
 get_filename_component(reader ${CMAKE_CURRENT_LIST_DIR}/../../cmake/KestrelCatalogue.cmake ABSOLUTE)
 file(MAKE_DIRECTORY ${SCRATCH})
@@ -45,8 +47,12 @@ foreach(case IN LISTS cases)
   list(GET case 1 line)
   list(GET case 2 expected)
   set(lines ${good})
-  list(REMOVE_AT lines ${index})
-  list(INSERT lines ${index} "${line}")
+  if(index STREQUAL "+")
+    list(APPEND lines "${line}")
+  else()
+    list(REMOVE_AT lines ${index})
+    list(INSERT lines ${index} "${line}")
+  endif()
   list(JOIN lines "\n" text)
   set(file ${SCRATCH}/case-${number}.txt)
   file(WRITE ${file} "${text}\n")
