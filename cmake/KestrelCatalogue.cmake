@@ -41,7 +41,7 @@ function(_kestrel_catalogue_number value line_number what)
 endfunction()
 
 # Every key that a block's lines may use, and the keys that every block must have.
-set(_kestrel_keys family class summary inputs outputs states param show grid example expect next stepplot demo)
+set(_kestrel_keys family class summary inputs outputs states param show grid example expect next stepplot demo instructions)
 set(_kestrel_required_keys family class summary inputs outputs states grid)
 
 # Read whole, not with file(STRINGS), which drops empty lines and so the line numbers.
