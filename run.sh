@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# Builds the seven libraries and blockrun, runs every block through its worked example in a real
+# Builds the libraries and blockrun, runs every block through its worked example in a real
 # JVM, then one plotted run per block into out/: <block>.csv and <block>.svg.
 set -euo pipefail
 cd "$(dirname "$0")"
@@ -17,10 +17,8 @@ run() {
 }
 echo
 echo "One run per block, with its result and plot in out/:"
-run threeterm --set Kp=1 --set Ki=0.5 --set Kd=0.05 --stimulus step --stop-time 5
-run halfstep --stimulus sine --period 10 --stop-time 20
-run slopeacc --start-time 15 --stop-time 25 --step-size 0.25
-run lagdiff --stop-time 10
-run scaler --set gain=2.5 --stimulus sine --period 10 --stop-time 20
-run runsum --stimulus step --stop-time 20
-run recur --stimulus step --stop-time 20
+# Each block with the options of its "demo" line in the catalogue.
+while read -r block options; do
+    read -ra options <<<"$options"
+    run "$block" "${options[@]}" </dev/null
+done < <(blocks/catalogue.sh demo)

@@ -2,14 +2,7 @@
 // JNI environment of direct_jni.hpp, so what is measured is the bridge and the protocol, not a
 // JVM's copying.
 
-#include "Kestrel_SequentialDataProcessing_DadudUcbFirstTest.h"
-#include "Kestrel_SequentialDataProcessing_DadudUcbIntegratorTest.h"
-#include "Kestrel_SequentialDataProcessing_DadudUcbPidBlock.h"
-#include "Kestrel_SequentialDataProcessing_DadudUcbRampTest.h"
-#include "Kestrel_SequentialDataProcessing_RecurBlock.h"
-#include "Kestrel_SequentialDataProcessing_RunsumBlock.h"
-#include "Kestrel_SequentialDataProcessing_ScalerBlock.h"
-
+#include "kestrel_catalogue.hpp"
 #include "direct_jni.hpp"
 
 #include <benchmark/benchmark.h>
@@ -27,10 +20,12 @@ void runHook(benchmark::State& state, direct::Hook hook, direct::Counts counts)
     }
 }
 
-void threeterm(benchmark::State& s) { runHook(s, Java_Kestrel_SequentialDataProcessing_DadudUcbPidBlock_ucbHook, {1, 1, 2}); }
-void halfstep(benchmark::State& s) { runHook(s, Java_Kestrel_SequentialDataProcessing_DadudUcbIntegratorTest_ucbHook, {1, 1, 1}); }
-void slopeacc(benchmark::State& s) { runHook(s, Java_Kestrel_SequentialDataProcessing_DadudUcbRampTest_ucbHook, {0, 1, 1}); }
-void lagdiff(benchmark::State& s) { runHook(s, Java_Kestrel_SequentialDataProcessing_DadudUcbFirstTest_ucbHook, {2, 1, 1}); }
+#define UCB_BENCHMARK(name, ClassName, n, m, p)                                                   \
+    void name(benchmark::State& s)                                                                \
+    {                                                                                             \
+        runHook(s, Java_Kestrel_SequentialDataProcessing_##ClassName##_ucbHook, {n, m, p});      \
+    }
+KESTREL_UCB_BLOCKS(UCB_BENCHMARK)
 
 // setInputSignal, step, getOutputSignal: one sample of a model as the host drives it.
 template <auto setInput, auto step, auto getOutput>
@@ -47,16 +42,12 @@ void runModel(benchmark::State& state)
 
 }  // namespace
 
-BENCHMARK(threeterm);
-BENCHMARK(halfstep);
-BENCHMARK(slopeacc);
-BENCHMARK(lagdiff);
-BENCHMARK(runModel<Java_Kestrel_SequentialDataProcessing_ScalerBlock_setInputSignal,
-                   Java_Kestrel_SequentialDataProcessing_ScalerBlock_step,
-                   Java_Kestrel_SequentialDataProcessing_ScalerBlock_getOutputSignal>)->Name("scaler");
-BENCHMARK(runModel<Java_Kestrel_SequentialDataProcessing_RunsumBlock_setInputSignal,
-                   Java_Kestrel_SequentialDataProcessing_RunsumBlock_step,
-                   Java_Kestrel_SequentialDataProcessing_RunsumBlock_getOutputSignal>)->Name("runsum");
-BENCHMARK(runModel<Java_Kestrel_SequentialDataProcessing_RecurBlock_setInputSignal,
-                   Java_Kestrel_SequentialDataProcessing_RecurBlock_step,
-                   Java_Kestrel_SequentialDataProcessing_RecurBlock_getOutputSignal>)->Name("recur");
+// Each block of the catalogue, under its library's name.
+#define REGISTER_UCB(name, ClassName, n, m, p) BENCHMARK(name);
+KESTREL_UCB_BLOCKS(REGISTER_UCB)
+#define REGISTER_MODEL(name, ClassName)                                                  \
+    BENCHMARK(runModel<Java_Kestrel_SequentialDataProcessing_##ClassName##_setInputSignal, \
+                       Java_Kestrel_SequentialDataProcessing_##ClassName##_step,           \
+                       Java_Kestrel_SequentialDataProcessing_##ClassName##_getOutputSignal>) \
+        ->Name(#name);
+KESTREL_MODEL_BLOCKS(REGISTER_MODEL)

@@ -12,10 +12,13 @@ set -euo pipefail
 program=${1:?usage: count_instructions.sh <instruction_count program> [calls]}
 calls=${2:-1000}
 
-# The library's own instructions per call at or below these are the targets: what a plain,
-# straight-line bridge, protocol and block take through the same table.
-declare -A target=([threeterm]=440 [halfstep]=415 [slopeacc]=427 [lagdiff]=392
-                   [scaler]=30 [runsum]=30 [recur]=30)
+# The library's own instructions per call at or below its catalogue's "instructions" are the
+# target: what a plain, straight-line bridge, protocol and block take through the same table.
+# A model's target is a rough one: its few instructions move with the compiler.
+catalogue=$(dirname "$0")/../blocks/catalogue.sh
+declare -A target family
+while read -r name value; do target[$name]=$value; done < <("$catalogue" instructions)
+while read -r name value; do family[$name]=$value; done < <("$catalogue" family)
 
 collected() {  # <path> <exports> <calls>: instructions callgrind collected
     local toggles=() symbol out
@@ -43,7 +46,7 @@ row() {  # <path> <exports>: the path's line of the table
     goal=${target[$path]:-}
     if [[ -n $goal ]]; then
         if ((per_call <= goal)); then verdict=met; else verdict=missed; fi
-        [[ $path == scaler || $path == runsum || $path == recur ]] && verdict="$verdict (about $goal)"
+        [[ ${family[$path]:-} == model ]] && verdict="$verdict (about $goal)"
     fi
     printf '%-16s %12d %8s %-18s %s\n' "$path" "$per_call" "${goal:+≤ $goal}" "${verdict:+ $verdict}" "$heap_per_call"
 }

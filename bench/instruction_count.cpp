@@ -5,13 +5,7 @@
 // The set-up call is there so that the count of N calls and of 2N calls differ by exactly N
 // calls in the steady state, whatever the first call costs.
 
-#include "Kestrel_SequentialDataProcessing_DadudUcbFirstTest.h"
-#include "Kestrel_SequentialDataProcessing_DadudUcbIntegratorTest.h"
-#include "Kestrel_SequentialDataProcessing_DadudUcbPidBlock.h"
-#include "Kestrel_SequentialDataProcessing_DadudUcbRampTest.h"
-#include "Kestrel_SequentialDataProcessing_RecurBlock.h"
-#include "Kestrel_SequentialDataProcessing_RunsumBlock.h"
-#include "Kestrel_SequentialDataProcessing_ScalerBlock.h"
+#include "kestrel_catalogue.hpp"
 #include "direct_jni.hpp"
 
 #include <cstdio>
@@ -96,15 +90,13 @@ struct Path {
                   MODEL(ClassName, getOutputSignal)>},                                           \
     {library " init", NAME(MODEL(ClassName, init)), modelInits<MODEL(ClassName, init)>}
 
+// Every block of the catalogue; threeterm, the costliest, also through the short-array refusal.
+#define UCB_BLOCK_PATHS(name, ClassName, n, m, p) UCB_PATHS(#name, ClassName, n, m, p),
+#define MODEL_BLOCK_PATHS(name, ClassName) MODEL_PATHS(#name, ClassName),
 const Path paths[] = {
-    UCB_PATHS("threeterm", DadudUcbPidBlock, 1, 1, 2),
+    KESTREL_UCB_BLOCKS(UCB_BLOCK_PATHS)
     {"threeterm short", NAME(UCB(DadudUcbPidBlock)), shortArrayCalls<UCB(DadudUcbPidBlock), direct::Counts{1, 1, 2}>},
-    UCB_PATHS("halfstep", DadudUcbIntegratorTest, 1, 1, 1),
-    UCB_PATHS("slopeacc", DadudUcbRampTest, 0, 1, 1),
-    UCB_PATHS("lagdiff", DadudUcbFirstTest, 2, 1, 1),
-    MODEL_PATHS("scaler", ScalerBlock),
-    MODEL_PATHS("runsum", RunsumBlock),
-    MODEL_PATHS("recur", RecurBlock),
+    KESTREL_MODEL_BLOCKS(MODEL_BLOCK_PATHS)
 };
 
 }  // namespace

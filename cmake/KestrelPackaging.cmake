@@ -3,7 +3,16 @@
 # debian/rules (tools/build-debs.sh); the documentation files of each package (copyright,
 # changelog) are debhelper's.
 
-# The manual page, with the version and date of the newest debian/changelog entry.
+# The manual page, with the version and date of the newest debian/changelog entry, and the
+# catalogue's blocks: ".BR a ", " b " or " c ." in roff.
+set(names ${KESTREL_BLOCKS})
+list(POP_BACK names last)
+list(JOIN names " \", \" " KESTREL_MAN_BLOCKS)
+if(names)
+  set(KESTREL_MAN_BLOCKS "${KESTREL_MAN_BLOCKS} \" or \" ${last}")
+else()
+  set(KESTREL_MAN_BLOCKS ${last})
+endif()
 configure_file(${PROJECT_SOURCE_DIR}/packaging/man/blockrun.1.in ${CMAKE_BINARY_DIR}/man/blockrun.1 @ONLY)
 install(FILES ${CMAKE_BINARY_DIR}/man/blockrun.1
   DESTINATION share/man/man1

@@ -27,9 +27,11 @@ expect() {
     fi
 }
 
-expect "blockrun " "halfstep lagdiff recur runsum scaler slopeacc threeterm"
-expect "blockrun th" "threeterm"
-expect "blockrun r" "recur runsum"
+# The block names are the catalogue's: all of them, and those that start with a given letter.
+names=$("$(dirname "$0")/../blocks/catalogue.sh" names | sort)
+expect "blockrun " "$(tr '\n' ' ' <<<"$names" | sed 's/ $//')"
+expect "blockrun th" "$(grep '^th' <<<"$names" | tr '\n' ' ' | sed 's/ $//')"
+expect "blockrun r" "$(grep '^r' <<<"$names" | tr '\n' ' ' | sed 's/ $//')"
 expect "blockrun --st" "--start-time --step-size --stimulus --stop-time"
 expect "blockrun threeterm --in" "--input-file"
 expect "blockrun threeterm --ulp" "--ulp-tol"

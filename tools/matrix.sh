@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# The toolchain matrix: the seven libraries built by every compiler and flag set a packager might
+# The toolchain matrix: the libraries of the block catalogue built by every compiler and flag set a packager might
 # choose, each build held against the same tests, which must all give the same bits.
 #   x86-64: {g++, clang++} x {-O0, -O3} x {no -march, -march=native}
 #   arm64, armhf, i386, s390x: Debian's cross g++ at -O3, in their own JVMs under qemu-user
@@ -42,10 +42,10 @@ build_jobs=${CMAKE_BUILD_PARALLEL_LEVEL:-2}
 root=build/matrix
 mkdir -p "$root"
 
-libraries=(threeterm halfstep slopeacc lagdiff scaler runsum recur)
-declare -A class=([threeterm]=DadudUcbPidBlock [halfstep]=DadudUcbIntegratorTest
-                  [slopeacc]=DadudUcbRampTest [lagdiff]=DadudUcbFirstTest
-                  [scaler]=ScalerBlock [runsum]=RunsumBlock [recur]=RecurBlock)
+# The libraries and the Java class of each (without its package), from the block catalogue.
+mapfile -t libraries < <(blocks/catalogue.sh names)
+declare -A class
+while read -r name java_class; do class[$name]=${java_class##*.}; done < <(blocks/catalogue.sh class)
 # What HotSpot's checked JNI prints when it objects (the forms of KESTREL_JVM_REPORTS in
 # tests/CMakeLists.txt, less the sanitizers' reports).
 jni_reports='WARNING in native method|FATAL ERROR|WARNING: JNI local refs|Calling other JNI functions in the scope'

@@ -65,11 +65,11 @@ fail() {
     exit 1
 }
 
-libraries=(threeterm halfstep slopeacc lagdiff scaler runsum recur)
-# The Java class of each library, whose javac header lists the library's exports.
-declare -A java_class=([threeterm]=DadudUcbPidBlock [halfstep]=DadudUcbIntegratorTest
-    [slopeacc]=DadudUcbRampTest [lagdiff]=DadudUcbFirstTest [scaler]=ScalerBlock
-    [runsum]=RunsumBlock [recur]=RecurBlock)
+# The libraries, from the block catalogue, and the Java class of each (without its package),
+# whose javac header lists the library's exports.
+mapfile -t libraries < <("$source/blocks/catalogue.sh" names)
+declare -A java_class
+while read -r name class; do java_class[$name]=${class##*.}; done < <("$source/blocks/catalogue.sh" class)
 
 debs=$source/build/debs
 runner_deb=
@@ -221,12 +221,18 @@ check_libraries() {
 }
 
 # The Java program that loads every library by name, compiled once against the host jar.
+# compile_loader <class path>: the Java program, against the runner's jars (host and catalogue).
 compile_loader() {
-    local host_jar=$1
+    local class_path=$1
     if [[ ! -f $scratch/loader/LoadInstalled.class ]]; then
         mkdir -p "$scratch/loader"
-        javac --release 17 -encoding UTF-8 -Xlint:all -Werror -d "$scratch/loader" -cp "$host_jar" tools/package-check/LoadInstalled.java
+        javac --release 17 -encoding UTF-8 -Xlint:all -Werror -d "$scratch/loader" -cp "$class_path" tools/package-check/LoadInstalled.java
     fi
+}
+
+# runner_jars <folder>: the class path of the runner's jars that a Java program of the blocks needs.
+runner_jars() {
+    echo "$1/kestrel-host.jar:$1/kestrel-blocks.jar"
 }
 
 # What HotSpot's checked JNI prints when it objects (the forms of KESTREL_JVM_REPORTS in
@@ -288,15 +294,15 @@ relocated_coinstall() {
 # load_unpacked <arch> <root>: a Java program loads and runs every library of <arch> unpacked
 # into <root> in Debian's JVM of <arch>, with the host classes of the runner package.
 load_unpacked() {
-    local arch=$1 root=$2 jnidir=$2/usr/lib/${triplet_of[$1]}/jni log=$scratch/load-$1.log host_jar
+    local arch=$1 root=$2 jnidir=$2/usr/lib/${triplet_of[$1]}/jni log=$scratch/load-$1.log jars
     echo "--- a Java program loads every unpacked $arch library in the $arch JVM"
-    host_jar=$scratch/runner/usr/share/kestrel-blockrun/kestrel-host.jar
-    [[ -f $host_jar ]] || dpkg -x "$runner_deb" "$scratch/runner"
-    compile_loader "$host_jar"
+    jars=$(runner_jars "$scratch/runner/usr/share/kestrel-blockrun")
+    [[ -f ${jars%%:*} ]] || dpkg -x "$runner_deb" "$scratch/runner"
+    compile_loader "$jars"
     (cd "$scratch" && "$(java_home_for "$arch")/bin/java" -Xcheck:jni -Djava.library.path="$jnidir" \
-        -cp "$host_jar:loader" LoadInstalled "$jnidir") 2>&1 |
+        -cp "$jars:loader" LoadInstalled "$jnidir") 2>&1 |
         tee "$log" || fail "the Java program failed in the $arch JVM"
-    grep -q '^all 7 libraries load and run$' "$log" || fail "the Java program did not finish in the $arch JVM"
+    grep -q "^all ${#libraries[@]} libraries load and run\$" "$log" || fail "the Java program did not finish in the $arch JVM"
     no_jni_warnings "$log"
 }
 
@@ -346,10 +352,10 @@ update_local_repo() {
 # find them on its default library path.
 load_installed() {
     local java=$1 triplet=$2 log=$scratch/load-$2.log
-    compile_loader /usr/share/kestrel-blockrun/kestrel-host.jar
-    (cd "$scratch" && "$java" -Xcheck:jni -cp /usr/share/kestrel-blockrun/kestrel-host.jar:loader \
+    compile_loader "$(runner_jars /usr/share/kestrel-blockrun)"
+    (cd "$scratch" && "$java" -Xcheck:jni -cp "$(runner_jars /usr/share/kestrel-blockrun):loader" \
         LoadInstalled "/usr/lib/$triplet/jni") 2>&1 | tee "$log" || fail "the Java program failed"
-    grep -q '^all 7 libraries load and run$' "$log" || fail "the Java program did not finish"
+    grep -q "^all ${#libraries[@]} libraries load and run\$" "$log" || fail "the Java program did not finish"
     no_jni_warnings "$log"
 }
 

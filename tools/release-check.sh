@@ -11,7 +11,7 @@
 #      release's own packages) gets that runtime, then `apt-get install ./….deb` must resolve
 #      every dependency of the packages with it, pulling in no other Java runtime; the default
 #      runtime is not installed first, apt brings it in. In each, the installed blockrun passes
-#      its worked threeterm example, and a Java program loads all seven libraries with no
+#      its worked threeterm example, and a Java program loads every library with no
 #      -Djava.library.path, both under checked JNI; any JVM warning fails the check.
 # Usage: tools/release-check.sh [--install DIR]... RELEASE
 #   RELEASE        bookworm (Debian 12) or trixie (Debian 13)
@@ -69,10 +69,11 @@ if [[ ${1:-} == --in-root ]]; then
     echo "--- a Java program loads every library, with no -Djava.library.path"
     jnidir=/usr/lib/x86_64-linux-gnu/jni
     java -Xcheck:jni --enable-native-access=ALL-UNNAMED \
-        -cp "/usr/share/kestrel-blockrun/kestrel-host.jar:$loader" LoadInstalled "$jnidir" >/tmp/load.log 2>&1 ||
+        -cp "/usr/share/kestrel-blockrun/kestrel-host.jar:/usr/share/kestrel-blockrun/kestrel-blocks.jar:$loader" LoadInstalled "$jnidir" >/tmp/load.log 2>&1 ||
         { cat /tmp/load.log; fail "the Java program failed to load the installed libraries"; }
-    grep -E '^(java.library.path|all 7)' /tmp/load.log
-    grep -qx 'all 7 libraries load and run' /tmp/load.log || fail "the Java program did not finish"
+    count=$("$source/blocks/catalogue.sh" names | wc -l)
+    grep -E "^(java.library.path|all $count)" /tmp/load.log
+    grep -qx "all $count libraries load and run" /tmp/load.log || fail "the Java program did not finish"
     ! grep -E "$jvm_reports" /tmp/load.log || fail "the JVM of the Java program printed a warning"
     exit 0
 fi
@@ -146,7 +147,8 @@ done
 # (the roots of step 3 hold a runtime only).
 mkdir -p "$out/loader"
 javac --release 17 -encoding UTF-8 -Xlint:all -Werror -d "$out/loader" \
-    -cp "$root/usr/share/kestrel-blockrun/kestrel-host.jar" tools/package-check/LoadInstalled.java
+    -cp "$root/usr/share/kestrel-blockrun/kestrel-host.jar:$root/usr/share/kestrel-blockrun/kestrel-blocks.jar" \
+    tools/package-check/LoadInstalled.java
 
 # install_check <label> <folder of packages>: step 3 for each runtime the release offers.
 install_check() {

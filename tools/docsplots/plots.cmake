@@ -28,18 +28,11 @@ endfunction()
 run(${JAVA} -Djava.awt.headless=true -cp ${DOCSPLOTS_CLASS_PATH} kestrel.docsplots.FrequencyPlots "${out}")
 
 # The step responses: each block's answer to a unit step on its first input, which is 0 at the
-# init call and 1 from the second sample on (slopeacc, which has no input, shows its ramp).
-set(step "--stimulus step --amplitude 1")
-set(runs
-  threeterm "${step} --stop-time 2 --step-size 0.1 --set Kp=1 --set Ki=2 --set Kd=0.05"
-  halfstep  "${step} --stop-time 10 --step-size 0.5"
-  slopeacc  "--start-time 15 --stop-time 30 --step-size 0.5"
-  lagdiff   "${step} --stop-time 10 --step-size 1"
-  scaler    "${step} --stop-time 10 --step-size 1"
-  runsum    "${step} --stop-time 10 --step-size 1"
-  recur     "${step} --stop-time 10 --step-size 1")
-while(runs)
-  list(POP_FRONT runs block options)
-  separate_arguments(options UNIX_COMMAND "${options}")
-  run(${BLOCKRUN} ${block} ${options} --plot "${out}/${block}-step.svg")
-endwhile()
+# init call and 1 from the second sample on (a block without input shows what it makes of time),
+# with the options of the block's "stepplot" line in the catalogue.
+include(${CMAKE_CURRENT_LIST_DIR}/../../cmake/KestrelCatalogue.cmake)
+foreach(block IN LISTS KESTREL_BLOCKS)
+  if(KESTREL_BLOCK_${block}_STEPPLOT)
+    run(${BLOCKRUN} ${block} ${KESTREL_BLOCK_${block}_STEPPLOT} --plot "${out}/${block}-step.svg")
+  endif()
+endforeach()

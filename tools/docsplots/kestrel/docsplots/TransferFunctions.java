@@ -2,6 +2,8 @@ package kestrel.docsplots;
 
 import java.util.List;
 
+import kestrel.blocks.Blocks;
+
 /**
  * The transfer functions in z of the linear blocks, evaluated on the unit circle. A frequency
  * is normalised to the sample rate: f in cycles per sample, from 0 to the Nyquist frequency 0.5,
@@ -103,11 +105,12 @@ public final class TransferFunctions {
         };
     }
 
-    public static final double THREETERM_T = 0.1;
-    public static final double HALFSTEP_T = 0.5;
-    public static final double HALFSTEP_GAIN = 2.0;
-    public static final double SCALER_GAIN = 1.22;
-    public static final double RUNSUM_GAIN = 1.77;
+    /** The sample periods of the worked examples and the gains after an init call, from the catalogue. */
+    public static final double THREETERM_T = Blocks.named("threeterm").exampleStep().doubleValue();
+    public static final double HALFSTEP_T = Blocks.named("halfstep").exampleStep().doubleValue();
+    public static final double HALFSTEP_GAIN = Blocks.named("halfstep").parameter("integratorGain").initValue();
+    public static final double SCALER_GAIN = Blocks.named("scaler").parameter("gain").initValue();
+    public static final double RUNSUM_GAIN = Blocks.named("runsum").parameter("gain").initValue();
 
     /** The six linear blocks, their parameters at the values that the runner leaves them. */
     public static List<Block> blocks() {
