@@ -63,15 +63,90 @@ public final class NativeMemorySoak {
         }
     }
 
-    /** Every library on the soak's plans ({@link RandomRun#SOAK_UCB}, {@link RandomRun#SOAK_MODEL}). */
+    /**
+     * A long steady caller: ordinary calls with the states fed back, the time a quarter further
+     * on each call, a fresh sample period each call; every thousand calls an init call, a setter
+     * after it, and the states replaced half way, which keeps them in range.
+     */
+    static final RandomRun.UcbPlan UCB_PLAN = new RandomRun.UcbPlan() {
+        @Override
+        public int initFlag(RandomRun.UcbRun run, long k) {
+            return k % 1000 == 0 ? 1 : 0;
+        }
+
+        @Override
+        public double time(RandomRun.UcbRun run, long k, double previous) {
+            return previous + 0.25;
+        }
+
+        @Override
+        public double period(RandomRun.UcbRun run, long k) {
+            return 0.001 + run.random.nextDouble();
+        }
+
+        @Override
+        public double input(RandomRun.UcbRun run, long k) {
+            return run.values.moderate();
+        }
+
+        @Override
+        public double[] states(RandomRun.UcbRun run, long k) {
+            if (k % 1000 != 500) return null;
+            double[] states = new double[run.block.p];
+            for (int i = 0; i < states.length; ++i) states[i] = run.values.moderate();
+            return states;
+        }
+
+        @Override
+        public double setterValue(RandomRun.UcbRun run, String setter) {
+            return run.values.moderate();
+        }
+
+        @Override
+        public void afterCall(RandomRun.UcbRun run, long k, boolean initCall) {
+            if (k % 1000 == 1 && !run.setters.isEmpty()) {
+                String setter = run.setters.get((int) (k / 1000 % run.setters.size()));
+                run.set(setter, setterValue(run, setter));
+            }
+        }
+    };
+
+    /**
+     * A long steady caller: a sample (input and step) on every call; every thousand calls an
+     * init of either kind with a new initGain, then a new gain, then a term.
+     */
+    static final RandomRun.ModelPlan MODEL_PLAN = new RandomRun.ModelPlan() {
+        @Override
+        public void next(RandomRun.ModelRun run, long k, List<RandomRun.Op> ops) {
+            switch ((int) (k % 1000)) {
+                case 0 -> {
+                    ops.add(RandomRun.Op.SET_INIT_GAIN);
+                    ops.add(run.random.nextBoolean() ? RandomRun.Op.INIT_TRUE : RandomRun.Op.INIT_FALSE);
+                }
+                case 1 -> ops.add(RandomRun.Op.SET_GAIN);
+                case 2 -> ops.add(RandomRun.Op.TERM);
+                default -> {
+                }
+            }
+            ops.add(RandomRun.Op.SET_INPUT);
+            ops.add(RandomRun.Op.STEP);
+        }
+
+        @Override
+        public double value(RandomRun.ModelRun run) {
+            return run.values.moderate();
+        }
+    };
+
+    /** Every library on the soak's plans. */
     static List<Library> libraries() {
         List<Library> libraries = new ArrayList<>();
         for (UcbBlock block : UcbBlock.values()) {
             libraries.add(new Library(block.name().toLowerCase(Locale.ROOT),
-                    seed -> new RandomRun.UcbRun(block, RandomRun.SOAK_UCB, seed)::run));
+                    seed -> new RandomRun.UcbRun(block, UCB_PLAN, seed)::run));
         }
         for (String name : List.of("scaler", "runsum", "recur")) {
-            libraries.add(new Library(name, seed -> new RandomRun.ModelRun(name, RandomRun.SOAK_MODEL, seed)::run));
+            libraries.add(new Library(name, seed -> new RandomRun.ModelRun(name, MODEL_PLAN, seed)::run));
         }
         return libraries;
     }
