@@ -1,13 +1,6 @@
 package kestrel.bench;
 
-import Kestrel.SequentialDataProcessing.DadudUcbFirstTest;
-import Kestrel.SequentialDataProcessing.DadudUcbIntegratorTest;
-import Kestrel.SequentialDataProcessing.DadudUcbPidBlock;
-import Kestrel.SequentialDataProcessing.DadudUcbRampTest;
 import Kestrel.SequentialDataProcessing.ModelBlock;
-import Kestrel.SequentialDataProcessing.RecurBlock;
-import Kestrel.SequentialDataProcessing.RunsumBlock;
-import Kestrel.SequentialDataProcessing.ScalerBlock;
 import Kestrel.SequentialDataProcessing.UserCodeBlock;
 
 import java.io.BufferedReader;
@@ -22,6 +15,10 @@ import java.util.LinkedHashMap;
 import java.util.List;
 import java.util.Locale;
 import java.util.Map;
+import kestrel.drive.BlockKind;
+import kestrel.drive.BlockKinds;
+import kestrel.drive.Driver;
+import kestrel.drive.Trace;
 
 /**
  * What one sample costs from Java, for each library, beside what it cannot cost less than.
@@ -127,21 +124,26 @@ public final class JvmBenchmark {
     record Model(String library, ModelBlock nativeModel, ModelBlock plain) {}
 
     static List<Block> blocks() {
-        return List.of(
-                new Block("threeterm", 1, 1, 2, new DadudUcbPidBlock(), new PlainJava.ThreeTerm()),
-                new Block("halfstep", 1, 1, 1, new DadudUcbIntegratorTest(), new PlainJava.HalfStep()),
-                new Block("slopeacc", 0, 1, 1, new DadudUcbRampTest(), new PlainJava.SlopeAcc()),
-                new Block("lagdiff", 2, 1, 1, new DadudUcbFirstTest(), new PlainJava.LagDiff()));
+        final List<Block> blocks = new ArrayList<>();
+        for (BlockKind kind : BlockKinds.ALL) {
+            if (kind.userCode()) {
+                blocks.add(new Block(kind.name(), kind.inputs().size(), kind.outputs().size(), kind.states().size(),
+                        (UserCodeBlock) kind.create(), (UserCodeBlock) PlainJava.of(kind.name())));
+            }
+        }
+        return blocks;
     }
 
     static List<Model> models() {
-        final ScalerBlock scaler = new ScalerBlock();
-        final RunsumBlock runsum = new RunsumBlock();
-        final RecurBlock recur = new RecurBlock();
-        for (ModelBlock model : List.of(scaler, runsum, recur)) model.init(true);
-        return List.of(new Model("scaler", scaler, new PlainJava.Scaler()),
-                new Model("runsum", runsum, new PlainJava.Runsum()),
-                new Model("recur", recur, new PlainJava.Recur()));
+        final List<Model> models = new ArrayList<>();
+        for (BlockKind kind : BlockKinds.ALL) {
+            if (!kind.userCode()) {
+                final ModelBlock model = (ModelBlock) kind.create();
+                model.init(true);
+                models.add(new Model(kind.name(), model, (ModelBlock) PlainJava.of(kind.name())));
+            }
+        }
+        return models;
     }
 
     static Case ucbCase(String name, UserCodeBlock block, Exchange x) {
@@ -188,33 +190,30 @@ public final class JvmBenchmark {
     }
 
     /**
-     * The plain Java blocks stand for the libraries only if they compute the same: a few
-     * hundred samples of each, compared bit for bit, before anything is timed.
+     * The plain Java blocks stand for the libraries only if they compute the same: a few hundred
+     * samples of each, driven as blockrun drives the library, compared bit for bit, before
+     * anything is timed.
      */
     static void checkPlainJavaAgrees() {
-        for (Block b : blocks()) {
-            final Exchange viaLibrary = new Exchange(b.n, b.m, b.p, 0);
-            final Exchange viaJava = new Exchange(b.n, b.m, b.p, 0);
+        for (BlockKind kind : BlockKinds.ALL) {
+            final Driver viaLibrary = Driver.of(kind, Trace.NONE);
+            final Driver viaJava = Driver.of(kind, PlainJava.of(kind.name()), Trace.NONE);
+            final double[] inputs = new double[kind.inputs().size()];
+            final double[][] outputs = new double[2][kind.outputs().size()];
+            final double[][] states = new double[2][kind.states().size()];
+            // A user-code block starts again every hundred samples; the plain models' init does
+            // nothing (the benchmark never times it), so a model runs once from its start.
+            final int run = kind.userCode() ? 100 : 300;
             for (int i = 0; i < 300; i++) {
-                final int init = i % 100 == 0 ? 1 : 0;
-                viaLibrary.initFlag = init;
-                viaJava.initFlag = init;
-                driveUcb(b.nativeBlock, viaLibrary, 1);
-                driveUcb(b.plain, viaJava, 1);
-                if (!Arrays.equals(viaLibrary.outputs, viaJava.outputs)
-                        || !Arrays.equals(viaLibrary.states, viaJava.states)) {
-                    throw new AssertionError("plain Java " + b.library + " differs from the library at sample " + i);
+                if (i % run == 0) {
+                    viaLibrary.start(Map.of(), 0.01);
+                    viaJava.start(Map.of(), 0.01);
                 }
-            }
-        }
-        for (Model model : models()) {
-            final Signal a = new Signal();
-            final Signal b = new Signal();
-            for (int i = 0; i < 300; i++) {
-                a.value = b.value = 0.1 * i;
-                if (Double.doubleToRawLongBits(driveModel(model.nativeModel, a, 1))
-                        != Double.doubleToRawLongBits(driveModel(model.plain, b, 1))) {
-                    throw new AssertionError("plain Java " + model.library + " differs from the library at sample " + i);
+                Arrays.fill(inputs, 0.1 * i);
+                viaLibrary.sample(i % run, 0.01 * i, inputs, outputs[0], states[0]);
+                viaJava.sample(i % run, 0.01 * i, inputs, outputs[1], states[1]);
+                if (!Arrays.equals(outputs[0], outputs[1]) || !Arrays.equals(states[0], states[1])) {
+                    throw new AssertionError("plain Java " + kind.name() + " differs from the library at sample " + i);
                 }
             }
         }

@@ -13,6 +13,20 @@ import Kestrel.SequentialDataProcessing.UserCodeBlock;
 final class PlainJava {
     private PlainJava() {}
 
+    /** The plain Java block of a library, by the library's name. */
+    static Object of(String library) {
+        return switch (library) {
+            case "threeterm" -> new ThreeTerm();
+            case "halfstep" -> new HalfStep();
+            case "slopeacc" -> new SlopeAcc();
+            case "lagdiff" -> new LagDiff();
+            case "scaler" -> new Scaler();
+            case "runsum" -> new Runsum();
+            case "recur" -> new Recur();
+            default -> throw new IllegalArgumentException("no plain Java block for " + library);
+        };
+    }
+
     static final class ThreeTerm implements UserCodeBlock {
         private double kp, ki, kd, tf;
 

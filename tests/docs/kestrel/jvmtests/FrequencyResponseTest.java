@@ -3,21 +3,19 @@ package kestrel.jvmtests;
 import static org.junit.jupiter.api.Assertions.assertEquals;
 import static org.junit.jupiter.api.Assertions.assertTrue;
 
-import Kestrel.SequentialDataProcessing.DadudUcbFirstTest;
-import Kestrel.SequentialDataProcessing.DadudUcbIntegratorTest;
-import Kestrel.SequentialDataProcessing.DadudUcbPidBlock;
-import Kestrel.SequentialDataProcessing.ModelBlock;
-import Kestrel.SequentialDataProcessing.RecurBlock;
-import Kestrel.SequentialDataProcessing.RunsumBlock;
-import Kestrel.SequentialDataProcessing.ScalerBlock;
-import Kestrel.SequentialDataProcessing.UserCodeBlock;
 import java.util.ArrayList;
+import java.util.LinkedHashMap;
 import java.util.List;
+import java.util.Map;
 import java.util.stream.Stream;
 import kestrel.docsplots.TransferFunctions;
 import kestrel.docsplots.TransferFunctions.Block;
 import kestrel.docsplots.TransferFunctions.Complex;
 import kestrel.docsplots.TransferFunctions.Path;
+import kestrel.drive.BlockKind;
+import kestrel.drive.BlockKinds;
+import kestrel.drive.Driver;
+import kestrel.drive.Trace;
 import org.junit.jupiter.params.ParameterizedTest;
 import org.junit.jupiter.params.provider.Arguments;
 import org.junit.jupiter.params.provider.MethodSource;
@@ -59,64 +57,30 @@ class FrequencyResponseTest {
         return cases.stream();
     }
 
-    /** Runs the real library for {@code samples} samples, the given input a sine, the others 0. */
+    /**
+     * Runs the real library for {@code samples} samples through its driver, as blockrun runs it
+     * with the path's parameters set: the given input a sine, the others 0.
+     */
     static double[] run(Block block, Path path, double f, int samples) {
         double w = 2.0 * Math.PI * f;
-        double[] y = new double[samples];
-        if (block.model()) {
-            ModelBlock model = switch (block.name()) {
-                case "scaler" -> new ScalerBlock();
-                case "runsum" -> new RunsumBlock();
-                case "recur" -> new RecurBlock();
-                default -> throw new IllegalArgumentException(block.name());
-            };
-            model.init(true);
-            for (int k = 0; k < samples; ++k) {
-                model.setInputSignal(Math.sin(w * k));
-                model.step();
-                y[k] = model.getOutputSignal();
-            }
-            return y;
-        }
-        UserCodeBlock ucb = switch (block.name()) {
-            case "threeterm" -> new DadudUcbPidBlock();
-            case "halfstep" -> new DadudUcbIntegratorTest();
-            case "lagdiff" -> new DadudUcbFirstTest();
-            default -> throw new IllegalArgumentException(block.name());
-        };
-        int states = block.name().equals("threeterm") ? 2 : 1;
-        int[] intInfo = {0, 1, 0, 0};
-        double[] realInfo = {0.0, block.samplePeriod()};
-        double[] inputs = new double[block.inputs()];
-        double[] x = new double[states];
-        double[] next = new double[states];
-        double[] out = new double[1];
-        for (int k = 0; k < samples; ++k) {
-            realInfo[0] = k * block.samplePeriod();
-            inputs[path.input()] = Math.sin(w * k);
-            ucb.ucbHook(intInfo, realInfo, inputs, x, next, out, new double[0], new int[0]);
-            assertEquals(0, intInfo[0], "error code at sample " + k);
-            if (k == 0) applySetters(ucb, path.setters());
-            intInfo[1] = 0;
-            System.arraycopy(next, 0, x, 0, states);
-            y[k] = out[0];
-        }
-        return y;
-    }
-
-    /** After the init call, which reloads the defaults: the path's own parameters. */
-    static void applySetters(UserCodeBlock block, List<String> setters) {
-        for (String setter : setters) {
+        BlockKind kind = BlockKinds.named(block.name());
+        Driver driver = Driver.of(kind, Trace.NONE);
+        Map<String, Double> settings = new LinkedHashMap<>();
+        for (String setter : path.setters()) {
             String[] nameValue = setter.split("=");
-            double value = Double.parseDouble(nameValue[1]);
-            DadudUcbPidBlock pid = (DadudUcbPidBlock) block;
-            switch (nameValue[0]) {
-                case "Kp" -> pid.setKp(value);
-                case "Ki" -> pid.setKi(value);
-                case "Kd" -> pid.setKd(value);
-                default -> throw new IllegalArgumentException(setter);
-            }
+            settings.put(nameValue[0], Double.parseDouble(nameValue[1]));
         }
+        driver.start(settings, block.samplePeriod());
+        double[] inputs = new double[kind.inputs().size()];
+        double[] output = new double[1];
+        double[] y = new double[samples];
+        for (int k = 0; k < samples; ++k) {
+            inputs[path.input()] = Math.sin(w * k);
+            driver.sample(k, k * block.samplePeriod(), inputs, output, null);
+            y[k] = output[0];
+        }
+        driver.finish();
+        return y;
     }
 
     /** The least-squares coefficients of y[k] over the given basis functions, k in [from, to). */

@@ -1,5 +1,7 @@
 package kestrel.jvmtests;
 
+import Kestrel.SequentialDataProcessing.ModelBlock;
+import Kestrel.SequentialDataProcessing.UserCodeBlock;
 import java.io.IOException;
 import java.io.UncheckedIOException;
 import java.io.Writer;
@@ -8,6 +10,11 @@ import java.nio.file.Files;
 import java.nio.file.Path;
 import java.util.ArrayList;
 import java.util.List;
+import java.util.Map;
+import kestrel.drive.BlockKind;
+import kestrel.drive.BlockKinds;
+import kestrel.drive.Driver;
+import kestrel.drive.Trace;
 
 /**
  * Writes the reference runs under {@code examples/}: for each block an input CSV and the output
@@ -15,10 +22,11 @@ import java.util.List;
  * long run of a few thousand samples.
  *
  * <p>The outputs come from {@link Reference}, the formulas written again in Java, never from the
- * libraries, and follow the runner's protocol: a user-code block's first sample is an init call
- * and the states are fed back; a model block gets {@code init(true)}, which loads the gain from
- * the host class's {@code initGain} field, and then one {@code setInputSignal}, {@code step},
- * {@code getOutputSignal} per sample. Parameters stay at their defaults.
+ * libraries, driven by the runner's own driver (kestrel.drive): a user-code block's first sample
+ * is an init call and the states are fed back; a model block gets {@code init(true)}, which
+ * loads the gain from the host class's {@code initGain} field, and then one
+ * {@code setInputSignal}, {@code step}, {@code getOutputSignal} per sample. Parameters stay at
+ * their defaults.
  *
  * <p>Usage: {@code ExampleRuns OUTPUT_FOLDER}. Everything it writes is a function of this file and
  * {@link Reference} alone, so a second run writes the same bytes.
@@ -150,64 +158,104 @@ public final class ExampleRuns {
 
     /** One user-code block call of the reference formulas. */
     interface UcbCall {
-        Reference.Step call(Inputs in, int k, double[] states, boolean init);
+        Reference.Step call(double time, double[] inputs, double[] states, boolean init);
     }
 
     /**
-     * Runs a user-code block as blockrun does: the first sample is the init call, the states of
-     * each call are the previous call's next states. The output table holds time, the inputs,
-     * y, and the states that entered each call (on the init call, the zero states that the
-     * caller passes in).
+     * A user-code block's library written as its formulas, for the driver: an init call
+     * (intInfo[1] = 1) initialises and hands the initial states back, any other call is an
+     * ordinary step from the caller's states. The driver makes no other call without --set.
      */
-    static Table runUcb(Inputs in, String[] stateNames, UcbCall block) {
+    record UcbStandIn(UcbCall block) implements UserCodeBlock {
+        @Override
+        public void ucbHook(int[] intInfo, double[] realInfo, double[] inputs, double[] states, double[] nextStates,
+                double[] outputs, double[] realParams, int[] intParams) {
+            boolean init = intInfo[1] == 1;
+            Reference.Step step = block.call(realInfo[0], inputs, states, init);
+            outputs[0] = step.output();
+            System.arraycopy(step.nextStates(), 0, nextStates, 0, nextStates.length);
+            if (init) System.arraycopy(step.states(), 0, states, 0, states.length);
+        }
+    }
+
+    /** A model's library written as its formulas, for the driver; init(true) loads {@code initGain}. */
+    record ModelStandIn(Reference.Model model, double initGain) implements ModelBlock {
+        @Override
+        public void init(boolean firstTime) {
+            model.init(firstTime, initGain);
+        }
+
+        @Override
+        public void step() {
+            model.step();
+        }
+
+        @Override
+        public void term() {
+            model.term();
+        }
+
+        @Override
+        public void setInputSignal(double inputSignal) {
+            model.inputSignal = inputSignal;
+        }
+
+        @Override
+        public double getOutputSignal() {
+            return model.outputSignal;
+        }
+    }
+
+    /**
+     * Runs a block's stand-in through the driver that blockrun runs the library with: a user-code
+     * block's first sample is the init call and the states are fed back, a model gets init(true)
+     * and then one sample per row. The output table holds time, the inputs, y, and the states
+     * that entered each call (on the init call, the zero states that the caller passes in).
+     */
+    static Table run(BlockKind kind, Object standIn, Inputs in, double samplePeriod) {
         int n = in.samples();
         double[] y = new double[n];
-        double[][] statesIn = new double[stateNames.length][n];
-        double[] states = new double[stateNames.length];
+        double[][] statesIn = new double[kind.states().size()][n];
+        Driver driver = Driver.of(kind, standIn, Trace.NONE);
+        driver.start(Map.of(), samplePeriod);
+        double[] inputs = new double[kind.inputs().size()];
+        double[] output = new double[1];
+        double[] states = new double[kind.states().size()];
         for (int k = 0; k < n; ++k) {
+            for (int i = 0; i < inputs.length; ++i) inputs[i] = in.columns()[i][k];
+            driver.sample(k, in.time()[k], inputs, output, states);
+            y[k] = output[0];
             for (int i = 0; i < states.length; ++i) statesIn[i][k] = states[i];
-            Reference.Step step = block.call(in, k, states, k == 0);
-            y[k] = step.output();
-            states = step.nextStates();
         }
+        driver.finish();
         Table table = inputTable(in).add("y", y);
-        for (int i = 0; i < stateNames.length; ++i) table.add(stateNames[i], statesIn[i]);
+        for (int i = 0; i < states.length; ++i) table.add(kind.states().get(i), statesIn[i]);
         return table;
     }
 
-    /** Runs a model block as blockrun does: init(true) with the given initGain, then the samples. */
-    static Table runModel(Inputs in, Reference.Model model, double initGain) {
-        int n = in.samples();
-        double[] u = in.columns()[0];
-        double[] y = new double[n];
-        model.init(true, initGain);
-        for (int k = 0; k < n; ++k) {
-            model.inputSignal = u[k];
-            model.step();
-            y[k] = model.outputSignal;
-        }
-        return inputTable(in).add("y", y);
+    static Table runModel(BlockKind kind, Inputs in, Reference.Model model, double initGain) {
+        return run(kind, new ModelStandIn(model, initGain), in, Double.NaN);
     }
 
     static Table threeTerm(Inputs in, double T) {
-        return runUcb(in, new String[] {"x0", "x1"}, (i, k, x, init) ->
-                Reference.threeTerm(i.columns()[0][k], T, x, init, KP, KI, KD));
+        return run(BlockKinds.THREETERM, new UcbStandIn((t, u, x, init) ->
+                Reference.threeTerm(u[0], T, x, init, KP, KI, KD)), in, T);
     }
 
     static Table halfStep(Inputs in, double T) {
-        return runUcb(in, new String[] {"x"}, (i, k, x, init) ->
-                Reference.halfStep(i.columns()[0][k], T, x[0], init, HALFSTEP_GAIN, HALFSTEP_INIT));
+        return run(BlockKinds.HALFSTEP, new UcbStandIn((t, u, x, init) ->
+                Reference.halfStep(u[0], T, x[0], init, HALFSTEP_GAIN, HALFSTEP_INIT)), in, T);
     }
 
     static Table slopeAcc(Inputs in, double T) {
-        return runUcb(in, new String[] {"x"}, (i, k, x, init) ->
-                Reference.slopeAcc(i.time()[k], T, x[0], init, SLOPEACC_START, SLOPEACC_SLOPE,
-                        SLOPEACC_GAIN, SLOPEACC_INIT));
+        return run(BlockKinds.SLOPEACC, new UcbStandIn((t, u, x, init) ->
+                Reference.slopeAcc(t, T, x[0], init, SLOPEACC_START, SLOPEACC_SLOPE, SLOPEACC_GAIN,
+                        SLOPEACC_INIT)), in, T);
     }
 
     static Table lagDiff(Inputs in) {
-        return runUcb(in, new String[] {"x"}, (i, k, x, init) ->
-                Reference.lagDiff(i.columns()[0][k], i.columns()[1][k], x[0], init));
+        return run(BlockKinds.LAGDIFF, new UcbStandIn((t, u, x, init) ->
+                Reference.lagDiff(u[0], u[1], x[0], init)), in, 1.0);
     }
 
     static Inputs one(double[] time, double[] u) {
@@ -242,11 +290,11 @@ public final class ExampleRuns {
                 new double[][] {{5.0, 7.0, 7.0}, {2.0, 1.0, 7.0}});
         write(out, "lagdiff", "worked", in, lagDiff(in));
         in = one(grid(0.0, 1.0, 2), new double[] {2.5, -4.0});
-        write(out, "scaler", "worked", in, runModel(in, new Reference.Scaler(), SCALER_INIT_GAIN));
+        write(out, "scaler", "worked", in, runModel(BlockKinds.SCALER, in, new Reference.Scaler(), SCALER_INIT_GAIN));
         in = one(grid(0.0, 1.0, 4), new double[] {2.0, 2.0, -2.0, 0.5});
-        write(out, "runsum", "worked", in, runModel(in, new Reference.Runsum(), RUNSUM_INIT_GAIN));
+        write(out, "runsum", "worked", in, runModel(BlockKinds.RUNSUM, in, new Reference.Runsum(), RUNSUM_INIT_GAIN));
         in = one(grid(0.0, 1.0, 5), new double[] {1.0, 1.0, 1.0, 3.0, 0.5});
-        write(out, "recur", "worked", in, runModel(in, new Reference.Recur(), 0.0));
+        write(out, "recur", "worked", in, runModel(BlockKinds.RECUR, in, new Reference.Recur(), 0.0));
 
         // Long runs: a chirp over most of the band plus a pseudo-random binary sequence, on
         // time grids whose step is a power of two, so that every time is exact.
@@ -266,10 +314,10 @@ public final class ExampleRuns {
         write(out, "lagdiff", "long", in, lagDiff(in));
         T = 1.0 / 100.0;
         in = one(grid(0.0, T, n), sum(chirp(n, 4.0, 0.001, 0.49), prbs(n, 1.0, 9, 0x111)));
-        write(out, "scaler", "long", in, runModel(in, new Reference.Scaler(), SCALER_INIT_GAIN));
+        write(out, "scaler", "long", in, runModel(BlockKinds.SCALER, in, new Reference.Scaler(), SCALER_INIT_GAIN));
         in = one(grid(0.0, T, n), sum(chirp(n, 1.0, 0.001, 0.3), prbs(n, 0.25, 13, 0x0f0)));
-        write(out, "runsum", "long", in, runModel(in, new Reference.Runsum(), RUNSUM_INIT_GAIN));
+        write(out, "runsum", "long", in, runModel(BlockKinds.RUNSUM, in, new Reference.Runsum(), RUNSUM_INIT_GAIN));
         in = one(grid(0.0, T, n), sum(chirp(n, 1.0, 0.002, 0.35), prbs(n, 0.25, 6, 0x1a5)));
-        write(out, "recur", "long", in, runModel(in, new Reference.Recur(), 0.0));
+        write(out, "recur", "long", in, runModel(BlockKinds.RECUR, in, new Reference.Recur(), 0.0));
     }
 }

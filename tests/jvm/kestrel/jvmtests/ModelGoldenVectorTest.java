@@ -1,147 +1,51 @@
 package kestrel.jvmtests;
 
-import static kestrel.jvmtests.Bits.assertBits;
-import static org.junit.jupiter.api.Assertions.assertNull;
+import static org.junit.jupiter.api.Assertions.assertEquals;
 
-import Kestrel.SequentialDataProcessing.GainModelBlock;
-import Kestrel.SequentialDataProcessing.ModelBlock;
-import Kestrel.SequentialDataProcessing.RecurBlock;
-import Kestrel.SequentialDataProcessing.RunsumBlock;
-import Kestrel.SequentialDataProcessing.ScalerBlock;
-import java.util.Random;
-import java.util.function.DoubleConsumer;
-import org.junit.jupiter.api.Test;
+import java.util.List;
+import org.junit.jupiter.params.ParameterizedTest;
+import org.junit.jupiter.params.provider.ValueSource;
 
 /**
- * Pseudo-random sequences of lifecycle calls on each model block, mirrored on {@link Reference},
- * comparing every observable value after every call bit for bit.
+ * Pseudo-random sequences of lifecycle calls on each model block, mirrored on {@link Reference}
+ * ({@link RandomRun}), comparing every observable value after every call bit for bit.
  */
 class ModelGoldenVectorTest {
     private static final int CALLS = 600;
 
     /**
-     * A model block as the run drives it. This base drives recur, which has no input getter, no
-     * gain and no initGain field.
+     * Lifecycle calls at random with full-mantissa values: mostly new inputs and steps, now and
+     * then a new gain, an init of either kind (with a new initGain) or a term.
      */
-    static class Driver {
-        final ModelBlock block;
-
-        Driver(ModelBlock block) {
-            this.block = block;
-        }
-
-        void init(boolean firstTime, double initGain) {
-            block.init(firstTime);
-        }
-
-        void setGain(double value) {
-        }
-
-        void check(Reference.Model expected, String where) {
-            assertBits(expected.outputSignal, block.getOutputSignal(), where + " outputSignal");
-        }
-    }
-
-    /** Drives scaler or runsum: initGain is each host class's own field, so its setter is given. */
-    static final class GainDriver extends Driver {
-        private final GainModelBlock gainBlock;
-        private final DoubleConsumer initGainField;
-
-        GainDriver(GainModelBlock block, DoubleConsumer initGainField) {
-            super(block);
-            this.gainBlock = block;
-            this.initGainField = initGainField;
-        }
-
+    static final RandomRun.ModelPlan PLAN = new RandomRun.ModelPlan() {
         @Override
-        void init(boolean firstTime, double initGain) {
-            initGainField.accept(initGain);
-            block.init(firstTime);
-        }
-
-        @Override
-        void setGain(double value) {
-            gainBlock.setGain(value);
-        }
-
-        @Override
-        void check(Reference.Model expected, String where) {
-            super.check(expected, where);
-            assertBits(expected.inputSignal, gainBlock.getInputSignal(), where + " inputSignal");
-            assertBits(expected.gain, gainBlock.getGain(), where + " gain");
-            assertNull(gainBlock.ErrorStatus(), where + " ErrorStatus");
-        }
-    }
-
-    private static double value(Random random) {
-        return UcbGoldenVectorTest.value(random);
-    }
-
-    /**
-     * Mostly new inputs and steps, now and then a new gain, an init of either kind or a term.
-     * Starts with init(true) and a step, so that what earlier tests left in the library does not
-     * matter.
-     */
-    private static void run(Driver driver, Reference.Model expected, long seed) {
-        Random random = new Random(seed);
-        double initGain = value(random);
-        driver.init(true, initGain);
-        expected.init(true, initGain);
-        // recur keeps its last output across init(true); from the first step on it is known.
-        double firstInput = value(random);
-        driver.block.setInputSignal(firstInput);
-        expected.inputSignal = firstInput;
-        driver.block.step();
-        expected.step();
-        driver.check(expected, "first step");
-        for (int k = 0; k < CALLS; ++k) {
-            int choice = random.nextInt(20);
-            String where;
+        public void next(RandomRun.ModelRun run, long k, List<RandomRun.Op> ops) {
+            int choice = run.random.nextInt(20);
             if (choice < 8) {
-                double u = value(random);
-                driver.block.setInputSignal(u);
-                expected.inputSignal = u;
-                where = "setInputSignal";
+                ops.add(RandomRun.Op.SET_INPUT);
             } else if (choice < 16) {
-                driver.block.step();
-                expected.step();
-                where = "step";
+                ops.add(RandomRun.Op.STEP);
             } else if (choice == 16) {
-                double gain = value(random);
-                driver.setGain(gain);
-                expected.gain = gain;
-                where = "setGain";
+                ops.add(RandomRun.Op.SET_GAIN);
             } else if (choice == 17) {
-                boolean firstTime = random.nextBoolean();
-                initGain = value(random);
-                driver.init(firstTime, initGain);
-                expected.init(firstTime, initGain);
-                where = "init(" + firstTime + ")";
+                ops.add(RandomRun.Op.SET_INIT_GAIN);
+                ops.add(run.random.nextBoolean() ? RandomRun.Op.INIT_TRUE : RandomRun.Op.INIT_FALSE);
             } else {
-                driver.block.term();
-                expected.term();
-                where = "term";
+                ops.add(RandomRun.Op.TERM);
             }
-            driver.check(expected, "call " + k + " " + where);
         }
-    }
 
-    @Test
-    void scalerMatchesTheReference() {
-        ScalerBlock block = new ScalerBlock();
-        run(new GainDriver(block, gain -> block.initGain = gain), new Reference.Scaler(),
-                0x5ca1_0005L);
-    }
+        @Override
+        public double value(RandomRun.ModelRun run) {
+            return run.values.ordinary();
+        }
+    };
 
-    @Test
-    void runsumMatchesTheReference() {
-        RunsumBlock block = new RunsumBlock();
-        run(new GainDriver(block, gain -> block.initGain = gain), new Reference.Runsum(),
-                0x5a5a_0006L);
-    }
-
-    @Test
-    void recurMatchesTheReference() {
-        run(new Driver(new RecurBlock()), new Reference.Recur(), 0x2ec0_0007L);
+    @ParameterizedTest
+    @ValueSource(strings = {"scaler", "runsum", "recur"})
+    void matchesTheReference(String name) {
+        RandomRun.Tally tally = new RandomRun.ModelRun(name, PLAN, 0x5ca1_0005L + name.hashCode())
+                .run(CALLS);
+        assertEquals(0, tally.mismatches, tally::report);
     }
 }

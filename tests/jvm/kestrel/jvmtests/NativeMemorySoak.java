@@ -1,18 +1,12 @@
 package kestrel.jvmtests;
 
-import Kestrel.SequentialDataProcessing.GainModelBlock;
-import Kestrel.SequentialDataProcessing.ModelBlock;
-import Kestrel.SequentialDataProcessing.RecurBlock;
-import Kestrel.SequentialDataProcessing.RunsumBlock;
-import Kestrel.SequentialDataProcessing.ScalerBlock;
-import Kestrel.SequentialDataProcessing.UserCodeBlock;
 import java.lang.management.ManagementFactory;
+import java.util.ArrayList;
 import java.util.LinkedHashMap;
 import java.util.List;
+import java.util.Locale;
 import java.util.Map;
-import java.util.SplittableRandom;
-import java.util.function.BiConsumer;
-import java.util.function.Supplier;
+import java.util.function.LongFunction;
 import java.util.regex.Matcher;
 import java.util.regex.Pattern;
 import javax.management.ObjectName;
@@ -52,158 +46,109 @@ public final class NativeMemorySoak {
     private NativeMemorySoak() {
     }
 
-    /** One library's run: the hash of all its results, and of those of the first calls. */
-    record Run(long hash, long prefixHash) {
+    /** One library's run: the hash of all its results, of those of the first calls, and its tally. */
+    record Run(long hash, long prefixHash, RandomRun.Tally tally) {
     }
 
-    interface Library {
-        String name();
-
+    /** A library and how to start a run of it: from a seed, a run that makes a given number of calls. */
+    record Library(String name, LongFunction<LongFunction<RandomRun.Tally>> start) {
         /** Brings the library to a known state and makes {@code calls} calls from there. */
-        Run run(long seed, long calls, long prefix);
+        Run run(long seed, long calls, long prefix) {
+            LongFunction<RandomRun.Tally> next = start.apply(seed);
+            long first = Math.min(prefix, calls);
+            RandomRun.Tally tally = next.apply(first);
+            long prefixHash = tally.hash;
+            next.apply(calls - first);
+            return new Run(tally.hash, prefixHash, tally);
+        }
     }
 
-    private static long mix(long hash, double value) {
-        return (hash ^ Double.doubleToRawLongBits(value)) * 0x100_0000_01b3L;
-    }
+    /**
+     * A long steady caller: ordinary calls with the states fed back, the time a quarter further
+     * on each call, a fresh sample period each call; every thousand calls an init call, a setter
+     * after it, and the states replaced half way, which keeps them in range.
+     */
+    static final RandomRun.UcbPlan UCB_PLAN = new RandomRun.UcbPlan() {
+        @Override
+        public int initFlag(RandomRun.UcbRun run, long k) {
+            return k % 1000 == 0 ? 1 : 0;
+        }
 
-    private static boolean same(double expected, double actual) {
-        return Bits.sameResult(expected, actual);
-    }
+        @Override
+        public double time(RandomRun.UcbRun run, long k, double previous) {
+            return previous + 0.25;
+        }
 
-    private static void check(boolean same, String library, long k, String what) {
-        if (!same) throw new IllegalStateException(library + " call " + k + ": " + what
-                + " differs from the oracle");
-    }
+        @Override
+        public double period(RandomRun.UcbRun run, long k) {
+            return 0.001 + run.random.nextDouble();
+        }
 
-    /** A value with a full mantissa, a random sign and a magnitude up to 1e3. */
-    private static double value(SplittableRandom random) {
-        return (random.nextDouble() * 2.0 - 1.0) * (random.nextBoolean() ? 1e3 : 0.75);
-    }
+        @Override
+        public double input(RandomRun.UcbRun run, long k) {
+            return run.values.moderate();
+        }
 
-    static Library userCodeBlock(UcbBlock block) {
-        return new Library() {
-            @Override
-            public String name() {
-                return block.name().toLowerCase();
+        @Override
+        public double[] states(RandomRun.UcbRun run, long k) {
+            if (k % 1000 != 500) return null;
+            double[] states = new double[run.block.p];
+            for (int i = 0; i < states.length; ++i) states[i] = run.values.moderate();
+            return states;
+        }
+
+        @Override
+        public double setterValue(RandomRun.UcbRun run, String setter) {
+            return run.values.moderate();
+        }
+
+        @Override
+        public void afterCall(RandomRun.UcbRun run, long k, boolean initCall) {
+            if (k % 1000 == 1 && !run.setters.isEmpty()) {
+                String setter = run.setters.get((int) (k / 1000 % run.setters.size()));
+                run.set(setter, setterValue(run, setter));
             }
+        }
+    };
 
-            @Override
-            public Run run(long seed, long calls, long prefix) {
-                SplittableRandom random = new SplittableRandom(seed);
-                UcbOracle oracle = UcbOracle.knownState(block);
-                UserCodeBlock host = block.create().host();
-                List<String> setters = UcbOracle.setters(block);
-                UcbExchange call = block.exchange().init();
-                Object[] actual = call.arguments();
-                long hash = 0xcbf2_9ce4_8422_2325L;
-                long prefixHash = hash;
-                for (long k = 0; k < calls; ++k) {
-                    if (k == prefix) prefixHash = hash;
-                    if (k % 1000 == 0) {
-                        call.init();  // now and then a new start, and new parameters after it
-                    } else if (k % 1000 == 1 && !setters.isEmpty()) {
-                        oracle.set(host, setters.get((int) (k / 1000 % setters.size())),
-                                value(random));
-                    }
-                    for (int i = 0; i < block.n; ++i) call.inputs[i] = value(random);
-                    call.realInfo[0] = call.realInfo[0] + 0.25;
-                    call.realInfo[1] = 0.001 + random.nextDouble();
-                    Object[] expected = UcbOracle.copy(actual);
-                    oracle.call(block.n, block.m, block.p, expected);
-                    host.ucbHook(call.intInfo, call.realInfo, call.inputs, call.states,
-                            call.nextStates, call.outputs, call.realParams, call.intParams);
-                    double[] outputs = (double[]) expected[5];
-                    double[] nextStates = (double[]) expected[4];
-                    double[] states = (double[]) expected[3];
-                    check(same(outputs[0], call.outputs[0]), name(), k, "output");
-                    for (int i = 0; i < block.p; ++i) {
-                        check(same(nextStates[i], call.nextStates[i]), name(), k, "nextStates");
-                        check(same(states[i], call.states[i]), name(), k, "states");
-                        hash = mix(hash, call.nextStates[i]);
-                    }
-                    check(((int[]) expected[0])[0] == call.intInfo[0], name(), k, "intInfo[0]");
-                    hash = mix(hash, call.outputs[0]);
-                    call.feedBack().ordinary();
-                    // Keep the states in range: replace them now and then, as a caller may.
-                    if (k % 1000 == 500) {
-                        for (int i = 0; i < block.p; ++i) call.states[i] = value(random);
-                    }
+    /**
+     * A long steady caller: a sample (input and step) on every call; every thousand calls an
+     * init of either kind with a new initGain, then a new gain, then a term.
+     */
+    static final RandomRun.ModelPlan MODEL_PLAN = new RandomRun.ModelPlan() {
+        @Override
+        public void next(RandomRun.ModelRun run, long k, List<RandomRun.Op> ops) {
+            switch ((int) (k % 1000)) {
+                case 0 -> {
+                    ops.add(RandomRun.Op.SET_INIT_GAIN);
+                    ops.add(run.random.nextBoolean() ? RandomRun.Op.INIT_TRUE : RandomRun.Op.INIT_FALSE);
                 }
-                return new Run(hash, calls > prefix ? prefixHash : hash);
-            }
-        };
-    }
-
-    static Library modelBlock(String name, Supplier<ModelBlock> create,
-            Supplier<Reference.Model> reference, BiConsumer<ModelBlock, Double> initGain) {
-        return new Library() {
-            @Override
-            public String name() {
-                return name;
-            }
-
-            @Override
-            public Run run(long seed, long calls, long prefix) {
-                SplittableRandom random = new SplittableRandom(seed);
-                ModelBlock block = create.get();
-                GainModelBlock gainBlock = block instanceof GainModelBlock g ? g : null;
-                Reference.Model expected = reference.get();
-                initGain.accept(block, 1.5);
-                block.init(true);
-                expected.init(true, 1.5);
-                block.step();
-                expected.step();
-                long hash = 0xcbf2_9ce4_8422_2325L;
-                long prefixHash = hash;
-                for (long k = 0; k < calls; ++k) {
-                    if (k == prefix) prefixHash = hash;
-                    if (k % 1000 == 0) {
-                        boolean firstTime = random.nextBoolean();
-                        double gain = value(random);
-                        initGain.accept(block, gain);
-                        block.init(firstTime);
-                        expected.init(firstTime, gain);
-                    } else if (k % 1000 == 1 && gainBlock != null) {
-                        double gain = value(random);
-                        gainBlock.setGain(gain);
-                        expected.gain = gain;
-                    } else if (k % 1000 == 2) {
-                        block.term();
-                        expected.term();
-                    }
-                    double u = value(random);
-                    block.setInputSignal(u);
-                    expected.inputSignal = u;
-                    block.step();
-                    expected.step();
-                    double y = block.getOutputSignal();
-                    check(same(expected.outputSignal, y), name, k, "outputSignal");
-                    hash = mix(hash, y);
-                    if (gainBlock != null) {
-                        check(same(expected.gain, gainBlock.getGain()), name, k, "gain");
-                        check(same(expected.inputSignal, gainBlock.getInputSignal()), name, k,
-                                "inputSignal");
-                        check(gainBlock.ErrorStatus() == null, name, k, "ErrorStatus");
-                    }
+                case 1 -> ops.add(RandomRun.Op.SET_GAIN);
+                case 2 -> ops.add(RandomRun.Op.TERM);
+                default -> {
                 }
-                return new Run(hash, calls > prefix ? prefixHash : hash);
             }
-        };
-    }
+            ops.add(RandomRun.Op.SET_INPUT);
+            ops.add(RandomRun.Op.STEP);
+        }
 
+        @Override
+        public double value(RandomRun.ModelRun run) {
+            return run.values.moderate();
+        }
+    };
+
+    /** Every library on the soak's plans. */
     static List<Library> libraries() {
-        return List.of(
-                userCodeBlock(UcbBlock.THREETERM),
-                userCodeBlock(UcbBlock.HALFSTEP),
-                userCodeBlock(UcbBlock.SLOPEACC),
-                userCodeBlock(UcbBlock.LAGDIFF),
-                modelBlock("scaler", ScalerBlock::new, Reference.Scaler::new,
-                        (b, g) -> ((ScalerBlock) b).initGain = g),
-                modelBlock("runsum", RunsumBlock::new, Reference.Runsum::new,
-                        (b, g) -> ((RunsumBlock) b).initGain = g),
-                modelBlock("recur", RecurBlock::new, Reference.Recur::new, (b, g) -> {
-                }));
+        List<Library> libraries = new ArrayList<>();
+        for (UcbBlock block : UcbBlock.values()) {
+            libraries.add(new Library(block.name().toLowerCase(Locale.ROOT),
+                    seed -> new RandomRun.UcbRun(block, UCB_PLAN, seed)::run));
+        }
+        for (String name : List.of("scaler", "runsum", "recur")) {
+            libraries.add(new Library(name, seed -> new RandomRun.ModelRun(name, MODEL_PLAN, seed)::run));
+        }
+        return libraries;
     }
 
     /** Committed kilobytes by category, from the JVM's native memory tracking summary. */
@@ -238,21 +183,26 @@ public final class NativeMemorySoak {
         Map<String, Long> before = committedKb();
 
         long start = System.nanoTime();
+        boolean mismatched = false;
         Map<String, Run> runs = new LinkedHashMap<>();
         for (Library library : libraries) {
             long seed = 0x5eed_0000L + library.name().hashCode();
             long libraryStart = System.nanoTime();
-            runs.put(library.name(), library.run(seed, calls, REPLAY_CALLS));
+            Run run = library.run(seed, calls, REPLAY_CALLS);
+            runs.put(library.name(), run);
             System.out.printf("%-9s %,d calls checked against the oracle in %.1f s, hash %016x%n",
-                    library.name(), calls, (System.nanoTime() - libraryStart) / 1e9,
-                    runs.get(library.name()).hash());
+                    library.name(), calls, (System.nanoTime() - libraryStart) / 1e9, run.hash());
+            if (run.tally().mismatches > 0) {
+                System.out.println(run.tally().report());
+                mismatched = true;
+            }
         }
         System.out.printf("all: %,d calls in %.1f s%n", calls * libraries.size(),
                 (System.nanoTime() - start) / 1e9);
         System.gc();
         Map<String, Long> after = committedKb();
 
-        boolean failed = false;
+        boolean failed = mismatched;
         System.out.println("native memory committed, KB:");
         for (String name : List.of("Internal", "Other", TOTAL_NATIVE, "Java Heap", "GC",
                 "Arena Chunk")) {

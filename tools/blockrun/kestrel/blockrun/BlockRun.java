@@ -4,6 +4,10 @@ import picocli.CommandLine;
 import picocli.CommandLine.Model.CommandSpec;
 import picocli.CommandLine.ParseResult;
 
+import kestrel.drive.BlockFailure;
+import kestrel.drive.Driver;
+import kestrel.drive.Trace;
+
 import java.io.PrintStream;
 import java.math.BigDecimal;
 import java.math.BigInteger;
@@ -287,7 +291,6 @@ public final class BlockRun implements Callable<Integer> {
         List<RowSink> sinks = new ArrayList<>();
         boolean completed = false;
         Comparison comparison = null;
-        long k = 0;
         try {
             // With --compare and no --output-file, the comparison is the answer: no table.
             RowSink result = outputFile != null ? CsvWriter.open(outputFile, columns)
@@ -307,44 +310,23 @@ public final class BlockRun implements Callable<Integer> {
                         absTol, relTol, ulpTol, separator);
             }
 
-            Trace calls = new Trace(trace ? err : null);
-            Driver driver = block.driver(calls);
+            Driver driver = Driver.of(block.kind, new Trace(trace ? err : null));
             // A trace fills the terminal line by line: no bar beside it.
             progress = new Progress(Boolean.getBoolean("blockrun.progress") && !trace ? err : null,
                     source.total(), source::fraction);
-            double[] time = new double[1];
-            double[] inputs = new double[block.inputs.size()];
-            double[] outputs = new double[block.outputs.size()];
-            double[] states = new double[block.states.size()];
-            double[] row = new double[columns.size()];
+            Run run = new Run(block, driver, sinks, comparison, progress);
             try {
-                driver.start(values, samplePeriod);
-                while (source.next(time, inputs)) {
-                    driver.sample(k, time[0], inputs, outputs, states);
-                    row[0] = time[0];
-                    System.arraycopy(inputs, 0, row, 1, inputs.length);
-                    System.arraycopy(outputs, 0, row, 1 + inputs.length, outputs.length);
-                    System.arraycopy(states, 0, row, 1 + inputs.length + outputs.length, states.length);
-                    for (RowSink sink : sinks) {
-                        sink.row(row);
-                    }
-                    if (comparison != null) {
-                        comparison.row(row);
-                    }
-                    k++;
-                    progress.update(k);
-                }
-                progress.finish(k);
-                driver.finish();
+                run.run(source, values, samplePeriod);
             } catch (BlockFailure e) {
                 // Show the table up to the failing sample; a file, the plot and the comparison
                 // are left out.
-                progress.finish(k);
+                progress.finish(run.samples);
                 if (result instanceof TableWriter) {
                     result.finish();
                 }
                 throw e;
             }
+            long k = run.samples;
             if (plotter != null) {
                 String given = inputFile != null ? "input " + (inputFile.equals("-") ? "from standard input" : inputFile)
                         : block.inputs.isEmpty() ? "no inputs"

@@ -1,30 +1,25 @@
-package kestrel.blockrun;
+package kestrel.drive;
 
 import Kestrel.SequentialDataProcessing.UserCodeBlock;
 
 import java.util.Arrays;
 import java.util.Map;
-import java.util.function.Function;
-import java.util.function.ObjDoubleConsumer;
-import java.util.function.Supplier;
 
 /**
  * Drives a user-code block: one ucbHook call per sample, the first an init call, the states fed
- * back by the runner, the error code checked after every call.
+ * back from each call's {@code nextStates}, the error code cleared before the first call and
+ * checked after every call.
  *
- * <p>An init call reloads the parameter defaults, so with {@code --set} values the run starts
+ * <p>An init call reloads the parameter defaults, which would undo a setter called before it,
+ * and a setter called after it would miss sample 0. So with parameters to set, the run starts
  * with a reset-only init call (intInfo[1] = 1, intInfo[3] = 1), then the setters, and then makes
  * its first sample an init call with intInfo[1] = -1: the block initialises without reloading
- * the defaults. Such a call does not hand the initial states back in {@code states}; the runner
+ * the defaults. Such a call does not hand the initial states back in {@code states}; the driver
  * therefore reports, for every sample alike, the states that it passed into the call, which the
  * first sample's init ignores.
  */
-final class UcbDriver<T extends UserCodeBlock> extends Driver {
-    private final Supplier<T> create;
-    private final Map<String, ObjDoubleConsumer<T>> setters;
-    private final Function<UcbDriver<T>, String> describe;
-
-    private T object;
+final class UcbDriver extends Driver {
+    private final UserCodeBlock object;
     private final int[] intInfo = new int[4];
     private final double[] realInfo = new double[2];
     private final double[] inputs;
@@ -34,26 +29,25 @@ final class UcbDriver<T extends UserCodeBlock> extends Driver {
     private final double[] realParams = new double[0];
     private final int[] intParams = new int[0];
     private int firstInitFlag = 1;
+    private Map<String, Double> settings = Map.of();
 
-    UcbDriver(Block block, Trace trace, Supplier<T> create, Map<String, ObjDoubleConsumer<T>> setters,
-            Function<UcbDriver<T>, String> describe) {
-        super(block, trace);
-        this.create = create;
-        this.setters = setters;
-        this.describe = describe;
-        inputs = new double[block.inputs.size()];
-        states = new double[block.states.size()];
-        nextStates = new double[block.states.size()];
-        outputs = new double[block.outputs.size()];
+    UcbDriver(BlockKind kind, Object host, Trace trace) {
+        super(kind, trace);
+        object = (UserCodeBlock) host;
+        inputs = new double[kind.inputs().size()];
+        states = new double[kind.states().size()];
+        nextStates = new double[kind.states().size()];
+        outputs = new double[kind.outputs().size()];
     }
 
-    T object() {
+    @Override
+    public Object host() {
         return object;
     }
 
     @Override
-    void start(Map<String, Double> settings, double samplePeriod) {
-        object = create.get();
+    public void start(Map<String, Double> settings, double samplePeriod) {
+        this.settings = settings;
         realInfo[1] = samplePeriod;
         if (!settings.isEmpty()) {
             intInfo[0] = 0;
@@ -62,10 +56,10 @@ final class UcbDriver<T extends UserCodeBlock> extends Driver {
             hook("before sample 0");
             check("the reset-only init call");
             for (Map.Entry<String, Double> setting : settings.entrySet()) {
+                BlockKind.Parameter parameter = kind.parameter(setting.getKey());
                 double value = setting.getValue();
-                setters.get(setting.getKey()).accept(object, value);
-                trace.line("before sample 0: set" + Character.toUpperCase(setting.getKey().charAt(0))
-                        + setting.getKey().substring(1) + "(" + Numbers.format(value) + ")");
+                parameter.store().accept(object, value);
+                trace.line("before sample 0: " + parameter.member() + "(" + value + ")");
             }
             firstInitFlag = -1;
         }
@@ -74,14 +68,16 @@ final class UcbDriver<T extends UserCodeBlock> extends Driver {
     }
 
     @Override
-    void sample(long k, double time, double[] in, double[] out, double[] statesIn) {
+    public void sample(long k, double time, double[] in, double[] out, double[] statesIn) {
         intInfo[1] = k == 0 ? firstInitFlag : 0;
         realInfo[0] = time;
         System.arraycopy(in, 0, inputs, 0, inputs.length);
-        System.arraycopy(states, 0, statesIn, 0, states.length);
+        if (statesIn != null) {
+            System.arraycopy(states, 0, statesIn, 0, states.length);
+        }
         hook("sample " + k);
         if (intInfo[0] != 0) {
-            check("sample " + k + " (time " + Numbers.format(time) + ")");
+            check("sample " + k + " (time " + time + ")");
         }
         System.arraycopy(outputs, 0, out, 0, outputs.length);
         System.arraycopy(nextStates, 0, states, 0, states.length);
@@ -123,14 +119,13 @@ final class UcbDriver<T extends UserCodeBlock> extends Driver {
 
     private void check(String where) {
         if (intInfo[0] != 0) {
-            throw new BlockFailure(block.name + " returned error code " + intInfo[0] + " at " + where
+            throw new BlockFailure(kind.name() + " returned error code " + intInfo[0] + " at " + where
                     + (intInfo[0] == -2 ? ": its counts n, m, p do not match the block" : ""));
         }
     }
 
     @Override
-    String parameters() {
-        String parameters = describe.apply(this);
-        return (parameters.isEmpty() ? "" : parameters + ", ") + "T = " + Numbers.format(realInfo[1]);
+    public String parameters() {
+        return readings(settings) + ", T = " + realInfo[1];
     }
 }

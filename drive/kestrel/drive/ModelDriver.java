@@ -1,0 +1,86 @@
+package kestrel.drive;
+
+import Kestrel.SequentialDataProcessing.GainModelBlock;
+import Kestrel.SequentialDataProcessing.ModelBlock;
+
+import java.util.Map;
+
+/**
+ * Drives a model block: init(true) once, then setInputSignal, step and getOutputSignal for each
+ * sample, and term() at the end. A field that init(true) loads (initGain) is stored before it;
+ * a setter (setGain) is called after it, which would overwrite it. The gain models report
+ * errors as a text, checked after init(true) and after every sample.
+ */
+final class ModelDriver extends Driver {
+    private final ModelBlock object;
+    private final GainModelBlock gainModel;
+
+    ModelDriver(BlockKind kind, Object host, Trace trace) {
+        super(kind, trace);
+        object = (ModelBlock) host;
+        gainModel = host instanceof GainModelBlock gain ? gain : null;
+    }
+
+    @Override
+    public Object host() {
+        return object;
+    }
+
+    @Override
+    public void start(Map<String, Double> settings, double samplePeriod) {
+        store(settings, BlockKind.Stage.FIELD);
+        object.init(true);
+        trace.line("before sample 0: init(true)");
+        errorStatus("before sample 0", "init(true)");
+        store(settings, BlockKind.Stage.SETTER);
+    }
+
+    private void store(Map<String, Double> settings, BlockKind.Stage stage) {
+        for (Map.Entry<String, Double> setting : settings.entrySet()) {
+            BlockKind.Parameter parameter = kind.parameter(setting.getKey());
+            if (parameter.stage() == stage) {
+                double value = setting.getValue();
+                parameter.store().accept(object, value);
+                trace.line("before sample 0: " + (stage == BlockKind.Stage.FIELD
+                        ? "field " + parameter.member() + " = " + value : parameter.member() + "(" + value + ")"));
+            }
+        }
+    }
+
+    @Override
+    public void sample(long k, double time, double[] inputs, double[] outputs, double[] statesIn) {
+        object.setInputSignal(inputs[0]);
+        object.step();
+        outputs[0] = object.getOutputSignal();
+        if (trace.on()) {
+            String sample = "sample " + k + ": ";
+            trace.line(sample + "setInputSignal(" + inputs[0] + ")");
+            trace.line(sample + "step()");
+            trace.line(sample + "getOutputSignal() = " + outputs[0]);
+        }
+        errorStatus("sample " + k, "sample " + k + " (time " + time + ")");
+    }
+
+    private void errorStatus(String when, String where) {
+        if (gainModel != null) {
+            String status = gainModel.ErrorStatus();
+            if (trace.on()) {
+                trace.line(when + ": ErrorStatus() = " + (status == null ? "null" : '"' + status + '"'));
+            }
+            if (status != null) {
+                throw new BlockFailure(kind.name() + " reported \"" + status + "\" at " + where);
+            }
+        }
+    }
+
+    @Override
+    public void finish() {
+        object.term();
+        trace.line("after the last sample: term()");
+    }
+
+    @Override
+    public String parameters() {
+        return readings(Map.of());
+    }
+}
