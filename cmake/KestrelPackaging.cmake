@@ -24,7 +24,7 @@ install(FILES ${CMAKE_BINARY_DIR}/man/blockrun.1
 get_target_property(blockrun_jar kestrel-blockrun JAR_FILE)
 get_target_property(host_jar kestrel-host JAR_FILE)
 add_jar(kestrel-blockrun-completion
-  SOURCES tools/blockrun/completion/kestrel/blockrun/Completion.java
+  SOURCES blockrun/completion/kestrel/blockrun/Completion.java
   INCLUDE_JARS kestrel-blockrun kestrel-host ${KESTREL_BLOCKRUN_JARS}
   OUTPUT_NAME kestrel-blockrun-completion)
 get_target_property(completion_jar kestrel-blockrun-completion JAR_FILE)

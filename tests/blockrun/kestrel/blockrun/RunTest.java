@@ -378,10 +378,10 @@ class RunTest {
         // A copy of the build tree with the jars but no libraries.
         Path tree = Launcher.BLOCKRUN.toAbsolutePath().getParent().getParent();
         Files.createDirectories(dir.resolve("tree/bin"));
-        Files.createDirectories(dir.resolve("tree/tools"));
+        Files.createDirectories(dir.resolve("tree/blockrun"));
         Files.copy(Launcher.BLOCKRUN, dir.resolve("tree/bin/blockrun"));
         Files.createSymbolicLink(dir.resolve("tree/kestrel-host.jar"), tree.resolve("kestrel-host.jar"));
-        Files.createSymbolicLink(dir.resolve("tree/tools/kestrel-blockrun.jar"), tree.resolve("tools/kestrel-blockrun.jar"));
+        Files.createSymbolicLink(dir.resolve("tree/blockrun/kestrel-blockrun.jar"), tree.resolve("blockrun/kestrel-blockrun.jar"));
         Launcher.Result missing = Launcher.exec(dir.resolve("tree/bin/blockrun"), dir, null, List.of("scaler"), Map.of());
         assertEquals(2, missing.exit(), missing.err());
         assertEquals(List.of("blockrun: cannot load the block's library from " + dir.toRealPath().resolve("tree/bin/..")
