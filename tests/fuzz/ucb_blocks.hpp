@@ -1,8 +1,11 @@
 #pragma once
-// The four user-code blocks as the fuzz targets see them: each block's .cpp is compiled into the
-// target (ucb_block_<library>.cpp), which makes its ucbEntry reachable next to its exports.
+// The user-code blocks of the catalogue as the fuzz targets see them: each block's .cpp is
+// compiled into the target (ucb_block_<library>.cpp), which makes its ucbEntry reachable next to
+// its exports.
 // The counts, the time flag and the parameter defaults are written down here from the blocks'
 // documentation, not taken from the library's own profile.
+
+#include "fuzz_catalogue.hpp"
 
 #include <jni.h>
 
@@ -42,12 +45,12 @@ struct UcbBlock {
     std::size_t parameterCount;
 };
 
-extern const UcbBlock threetermBlock;
-extern const UcbBlock halfstepBlock;
-extern const UcbBlock slopeaccBlock;
-extern const UcbBlock lagdiffBlock;
+// <library>Block, defined by the block's adapter.
+#define KESTREL_FUZZ_UCB_DECLARATION(name) extern const UcbBlock name##Block;
+KESTREL_FUZZ_UCB_BLOCKS(KESTREL_FUZZ_UCB_DECLARATION)
 
-inline const std::array<const UcbBlock*, 4> ucbBlocks = {&threetermBlock, &halfstepBlock, &slopeaccBlock,
-                                                         &lagdiffBlock};
+// Every block, in catalogue order: a target's choice byte indexes this.
+#define KESTREL_FUZZ_UCB_POINTER(name) &name##Block,
+inline const std::array ucbBlocks = {KESTREL_FUZZ_UCB_BLOCKS(KESTREL_FUZZ_UCB_POINTER)};
 
 }  // namespace fuzz
