@@ -1,6 +1,7 @@
 # kestrel_fuzz_catalogue(<output file>): fuzz_catalogue.hpp, the blocks of the catalogue as the
 # fuzz targets and their seed generator (make_seeds) take them, in catalogue order:
-#   KESTREL_FUZZ_UCB_BLOCKS(X)             X(name) for each user-code block
+#   KESTREL_FUZZ_UCB_BLOCKS(X)             X(name, n, m, p, setters) for each user-code block:
+#                                          its signal counts and how many parameters have a setter
 #   KESTREL_FUZZ_MODELS(FULL, REDUCED)     FULL(name, JavaClass, gainAtLoad) for a model served by
 #                                          the bridge's full form (a gain, loaded from the field
 #                                          initGain), REDUCED(name, JavaClass) for the reduced form
@@ -11,7 +12,17 @@ function(kestrel_fuzz_catalogue output)
   foreach(b IN LISTS KESTREL_BLOCKS)
     set(prefix KESTREL_BLOCK_${b})
     if(${prefix}_FAMILY STREQUAL "ucb")
-      string(APPEND ucb " \\\n    X(${b})")
+      list(LENGTH ${prefix}_INPUTS n)
+      list(LENGTH ${prefix}_OUTPUTS m)
+      list(LENGTH ${prefix}_STATES p)
+      set(setters 0)
+      foreach(param IN LISTS ${prefix}_PARAMS)
+        list(GET ${prefix}_PARAM_${param} 0 setter)
+        if(NOT setter MATCHES "^(-|field)$")
+          math(EXPR setters "${setters} + 1")
+        endif()
+      endforeach()
+      string(APPEND ucb " \\\n    X(${b}, ${n}, ${m}, ${p}, ${setters})")
       continue()
     endif()
     # The bridge has two forms, and the model fuzzer drives exactly those: a gain with its

@@ -46,11 +46,11 @@ struct UcbBlock {
 };
 
 // <library>Block, defined by the block's adapter.
-#define KESTREL_FUZZ_UCB_DECLARATION(name) extern const UcbBlock name##Block;
+#define KESTREL_FUZZ_UCB_DECLARATION(name, n, m, p, setters) extern const UcbBlock name##Block;
 KESTREL_FUZZ_UCB_BLOCKS(KESTREL_FUZZ_UCB_DECLARATION)
 
 // Every block, in catalogue order: a target's choice byte indexes this.
-#define KESTREL_FUZZ_UCB_POINTER(name) &name##Block,
+#define KESTREL_FUZZ_UCB_POINTER(name, n, m, p, setters) &name##Block,
 inline const std::array ucbBlocks = {KESTREL_FUZZ_UCB_BLOCKS(KESTREL_FUZZ_UCB_POINTER)};
 
 }  // namespace fuzz
