@@ -249,14 +249,18 @@ Seeds modelSeeds()
     for (double u : {1.0, 1.0, 1.0, 3.0, 0.5}) steps = steps + op(recur, SetIn) + real(u) + op(recur, Step) + op(recur, GetOut);
     seeds["recur-worked-example"] = start + op(recur, Init) + byte(1) + steps + op(recur, Init) + byte(0xff) +
                                     op(recur, GetOut) + op(recur, Step) + op(recur, GetOut);
-    // Any other model: a few steps, inits of both kinds between them, and every getter.
+    // Any other model: a few steps, an init(false) and a step, then a first-time init on the other
+    // receiver and the first steps again, which must give the first run's outputs; every getter.
     for (unsigned library = 0; library < models.size(); ++library) {
         const char* name = models[library].name;
         if (seeds.contains(std::string(name) + "-worked-example")) continue;
-        Bytes run = start + op(library, Init) + byte(1);
-        for (double u : {1.0, 2.0, -0.5}) run = run + op(library, SetIn) + real(u) + op(library, Step) + op(library, GetOut);
-        run = run + op(library, Init) + byte(0) + op(library, GetOut) + op(library, Step) + op(library, GetOut) +
-              op(library, Init, 1) + byte(1) + op(library, GetOut);
+        Bytes firstSteps;
+        for (double u : {1.0, 2.0, -0.5}) {
+            firstSteps = firstSteps + op(library, SetIn) + real(u) + op(library, Step) + op(library, GetOut);
+        }
+        Bytes run = start + op(library, Init) + byte(1) + firstSteps + op(library, Init) + byte(0) +
+                    op(library, GetOut) + op(library, Step) + op(library, GetOut) + op(library, Init, 1) + byte(1) +
+                    op(library, GetOut) + firstSteps;
         if (models[library].full) run = run + op(library, GetIn) + op(library, GetGain) + op(library, Status);
         seeds[std::string(name) + "-steps"] = run;
     }

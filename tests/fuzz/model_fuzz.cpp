@@ -32,7 +32,10 @@
 //   runsum  y = g x, then x = 1.0 u + x           (x = 0 after every init and at load)
 //   recur   y = u - 1.0 yPrevious, yPrevious = y   (yPrevious = 0 after every init and at load)
 // A model of the catalogue without an equation here is fuzzed all the same, against everything
-// above; its numerics are its own tests' and the Java reference's.
+// above and against itself: a first-time init starts a run afresh, so within one input every
+// step's output must be what an earlier step gave after the same calls since a first-time init
+// (the same inputs and gains at its steps, the same inits and terms between them). Its numerics
+// are its own tests' and the Java reference's.
 //
 // The block data live for the whole process, and so does the model here: it starts from the
 // load-time values and sees every call. Each input starts by bringing every block to a known
@@ -47,6 +50,8 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
+#include <map>
+#include <vector>
 
 namespace {
 
@@ -143,9 +148,18 @@ Equation equationOf(const char* library)
     return nullptr;
 }
 
+// What a model without an equation did since its last first-time init, and the output of
+// every step of the runs of this input so far, keyed by what came before it.
+struct Replay {
+    bool started = false;  // a first-time init was seen in this input
+    std::vector<std::uint64_t> calls;  // a step: 1, the input's and the gain's bits; init(false): 2; term: 3
+    std::map<std::vector<std::uint64_t>, std::uint64_t> outputs;
+};
+
 struct Expected {
     Equation equation;  // or null
     Model model;
+    Replay replay;
 };
 
 std::array<Expected, modelCount> makeModels()
@@ -168,6 +182,28 @@ void modelInit(std::size_t library, bool firstTime)
         if (exports[library].full) m.output = 0.0;
     }
     m.state = 0.0;  // every model with an equation here restarts its state at every init
+    Replay& replay = models[library].replay;
+    if (firstTime) {
+        replay.started = true;
+        replay.calls.clear();
+    } else {
+        replay.calls.push_back(2);
+    }
+}
+
+// A step of a model without an equation: its output, against an earlier run's.
+void replayStep(std::size_t library, double output)
+{
+    Replay& replay = models[library].replay;
+    if (!replay.started) return;
+    const Model& m = models[library].model;
+    replay.calls.insert(replay.calls.end(), {1, fuzz::bitsOf(m.input), fuzz::bitsOf(m.gain)});
+    const auto [earlier, first] = replay.outputs.try_emplace(replay.calls, fuzz::bitsOf(output));
+    if (!first && earlier->second != fuzz::bitsOf(output)) {
+        std::fprintf(stderr, "%s: a step gave %a, an earlier run after the same calls %a\n",
+                     exports[library].library, output, fuzz::fromBits(earlier->second));
+        fail("a model's run after a first-time init is not what the same calls gave before");
+    }
 }
 
 void expectBits(const char* library, const char* what, double actual, double expected)
@@ -251,9 +287,13 @@ void call(fake::Jvm& jvm, std::size_t library, int exportChoice, const Receiver&
             expected.equation(m);
         } else {
             m.output = e.getOutputSignal(env, receiver.self);  // what the step made, held from here on
+            replayStep(library, m.output);
         }
         break;
-    case 2: e.term(env, receiver.self); break;
+    case 2:
+        e.term(env, receiver.self);
+        expected.replay.calls.push_back(3);
+        break;
     case 3: {
         const double value = in.real();
         e.setInputSignal(env, receiver.self, value);
@@ -288,6 +328,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     // a first-time init of each model, the full form's with a gain from the input, and a step
     // of each reduced one, whose init keeps the output.
     checkAll(jvm.env());
+    for (Expected& model : models) model.replay = Replay{};
     std::array<Receiver, modelCount> starts{};
     for (std::size_t library = 0; library < modelCount; ++library) {
         const Exports& e = exports[library];
