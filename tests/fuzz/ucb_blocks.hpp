@@ -2,8 +2,9 @@
 // The user-code blocks of the catalogue as the fuzz targets see them: each block's .cpp is
 // compiled into the target (ucb_block_<library>.cpp), which makes its ucbEntry reachable next to
 // its exports.
-// The counts, the time flag and the parameter defaults are written down here from the blocks'
-// documentation, not taken from the library's own profile.
+// The counts and the parameters (their accessors and values after init) come from the catalogue
+// (fuzz_catalogue.hpp), the time flag from the adapter, which has it from the block's
+// documentation: none of them is taken from the library's own profile.
 
 #include "fuzz_catalogue.hpp"
 
@@ -41,7 +42,7 @@ struct UcbBlock {
     bool readsTime;  // realInfo[0]; the others must never read it
     UcbEntry entry;
     UcbHook hook;
-    std::array<Parameter, 4> parameters;
+    std::array<Parameter, KESTREL_FUZZ_UCB_MAX_PARAMETERS> parameters;
     std::size_t parameterCount;
 };
 
