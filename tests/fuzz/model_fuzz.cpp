@@ -1,20 +1,3 @@
-// Fuzz target: the model bridge and the three models, driven by random call sequences of every
-// export of scaler, runsum and recur, on the fake JVM (fake_jvm.hpp), held bit for bit against
-// a model of each block written here from the blocks' documented equations:
-//   scaler  y = g u
-//   runsum  y = g x, then x = 1.0 u + x           (x = 0 after every init and at load)
-//   recur   y = u - 1.0 yPrevious, yPrevious = y   (yPrevious = 0 after every init and at load)
-// init(firstTime) takes any byte (every nonzero one counts as true); a first-time init of
-// scaler or runsum clears the input, the output and the state, then loads the gain from the
-// object's double field initGain, which the input makes declared, inherited, missing, of type
-// int or static: when GetFieldID cannot find it, NoSuchFieldError is pending and the gain is
-// unchanged. recur's init keeps its output. Only a first-time init of scaler and runsum may
-// call the JNI environment; ErrorStatus returns null.
-//
-// The block data live for the whole process, and so does the model here: it starts from the
-// load-time values and sees every call. Each input starts by bringing every block to a known
-// state through its exports, so that a failing input fails on its own too.
-
 // Fuzz target: the model bridge and every model of the block catalogue, driven by random call
 // sequences of every export on the fake JVM (fake_jvm.hpp). What the bridge promises holds for
 // every model, whichever form of model/bridge.hpp serves it (fuzz_catalogue.hpp says which):
