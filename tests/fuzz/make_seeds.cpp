@@ -6,18 +6,25 @@
 // Each seed is a short, meaningful run in the byte format the target's Reader takes
 // (fuzz_support.hpp): a double is one selector byte, an index into specialDoubles, or a byte
 // past them and eight raw bytes; an int likewise with specialInts and four raw bytes. The
-// selectors are looked up in those tables, so the seeds follow any change of them.
+// selectors are looked up in those tables, so the seeds follow any change of them. The blocks
+// come from the catalogue (fuzz_catalogue.hpp), as the targets take them: a target picks a
+// block by its index there, so a block added to the catalogue changes the seeds, and its own
+// seeds come with it.
 
+#include "fuzz_catalogue.hpp"
 #include "fuzz_support.hpp"
 
+#include <array>
 #include <cerrno>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <initializer_list>
 #include <map>
 #include <string>
 #include <system_error>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -63,13 +70,6 @@ Bytes real(double value)
     return byte(rawFollows) + littleEndian(fuzz::bitsOf(value), 8);
 }
 
-Bytes reals(std::initializer_list<double> values)
-{
-    Bytes out;
-    for (double value : values) out = out + real(value);
-    return out;
-}
-
 Bytes integer(jint value)
 {
     for (std::size_t i = 0; i < fuzz::specialInts.size(); ++i) {
@@ -85,12 +85,21 @@ struct Block {
     std::size_t setters;
 };
 
-constexpr Block blocks[] = {
-    {"threeterm", 0, 1, 1, 2, 3},
-    {"halfstep", 1, 1, 1, 1, 1},
-    {"slopeacc", 2, 0, 1, 1, 1},
-    {"lagdiff", 3, 2, 1, 1, 0},
-};
+#define UCB_BLOCK(name, n, m, p, setters) Block{#name, 0, n, m, p, setters},
+const std::vector<Block> blocks = [] {
+    std::vector<Block> list = {KESTREL_FUZZ_UCB_BLOCKS(UCB_BLOCK)};
+    for (std::size_t i = 0; i < list.size(); ++i) list[i].index = static_cast<unsigned>(i);
+    return list;
+}();
+
+const Block& ucbBlock(const char* name)
+{
+    for (const Block& b : blocks) {
+        if (std::strcmp(b.name, name) == 0) return b;
+    }
+    std::fprintf(stderr, "make_seeds: the catalogue has no user-code block %s\n", name);
+    std::exit(1);
+}
 
 // ucb_entry_fuzz: one call. A count of 0 is the block's own, any other is given as an int.
 Bytes entryCall(const Block& b, std::array<jint, 4> info, std::array<double, 2> realInfo, std::array<double, 2> inputs,
@@ -153,52 +162,111 @@ Seeds bridgeSeeds()
         seeds[std::string(b.name) + "-init"] = bridgeSeed(b, {0, 0, 0}, {2, 2, 2, 2, 2, 2, 2, 2}, 0, 1);
         seeds[std::string(b.name) + "-longer-arrays"] = bridgeSeed(b, {0, 0, 0}, {11, 11, 11, 11, 11, 11, 11, 11});
     }
-    const auto& [threeterm, halfstep, slopeacc, lagdiff] = blocks;
-    seeds["threeterm-missing-p"] = bridgeSeed(threeterm, {0, 10, 12});
-    seeds["halfstep-null-states"] = bridgeSeed(halfstep, {0, 0, 0}, {2, 2, 2, 0, 2, 2, 2, 2});
-    seeds["slopeacc-short-outputs"] = bridgeSeed(slopeacc, {0, 0, 0}, {2, 2, 2, 2, 2, 1, 2, 2});
-    seeds["lagdiff-fourth-pin-fails"] = bridgeSeed(lagdiff, {0, 0, 0}, {2, 2, 2, 2, 2, 2, 2, 2}, 4);
+    seeds["threeterm-missing-p"] = bridgeSeed(ucbBlock("threeterm"), {0, 10, 12});
+    seeds["halfstep-null-states"] = bridgeSeed(ucbBlock("halfstep"), {0, 0, 0}, {2, 2, 2, 0, 2, 2, 2, 2});
+    seeds["slopeacc-short-outputs"] = bridgeSeed(ucbBlock("slopeacc"), {0, 0, 0}, {2, 2, 2, 2, 2, 1, 2, 2});
+    seeds["lagdiff-fourth-pin-fails"] = bridgeSeed(ucbBlock("lagdiff"), {0, 0, 0}, {2, 2, 2, 2, 2, 2, 2, 2}, 4);
     return seeds;
 }
 
-// model_fuzz: one operation byte picks the library, the receiver and the export.
-enum Library : unsigned { Scaler, Runsum, Recur };
-enum Export : unsigned { Init, Step, Term, SetIn, GetOut, GetIn, SetGain, GetGain, Status };
-constexpr Export recurGetOut = GetOut;  // recur's fifth export, as in the full form
+// model_fuzz: one operation byte picks the model, the receiver and the export.
+struct Model {
+    const char* name;
+    bool full;
+};
 
-Bytes op(Library library, Export e, unsigned receiver = 0) { return byte(library + 3 * receiver + 6 * e); }
+#define FULL_MODEL(name, Class, gainAtLoad) Model{#name, true},
+#define REDUCED_MODEL(name, Class) Model{#name, false},
+const std::vector<Model> models = {KESTREL_FUZZ_MODELS(FULL_MODEL, REDUCED_MODEL)};
+
+enum Export : unsigned { Init, Step, Term, SetIn, GetOut, GetIn, SetGain, GetGain, Status };
+// GetOut is also the reduced form's fifth export, so one numbering serves both forms.
+
+unsigned modelIndex(const char* name)
+{
+    for (std::size_t i = 0; i < models.size(); ++i) {
+        if (std::strcmp(models[i].name, name) == 0) return static_cast<unsigned>(i);
+    }
+    std::fprintf(stderr, "make_seeds: the catalogue has no model %s\n", name);
+    std::exit(1);
+}
+
+Bytes op(unsigned library, Export e, unsigned receiver = 0)
+{
+    const auto count = static_cast<unsigned>(models.size());
+    return byte(library + count * receiver + 2 * count * e);
+}
+
+// How every run starts: the gain of each full-form model's first-time init, then two receivers
+// per model, each the form of its initGain (0 declared, 1 inherited, 2 missing, 3 of another
+// type, 4 static) and its value. These models have their own; any other takes the last row.
+struct Start {
+    const char* name;
+    double gain;
+    std::array<std::pair<unsigned, double>, 2> receivers;
+};
+
+const Start starts[] = {
+    {"scaler", 1.0, {{{0u, 2.5}, {2u, 0.0}}}},
+    {"runsum", 1.77, {{{1u, 1.77}, {3u, 0.0}}}},
+    {"recur", 0.0, {{{0u, 0.0}, {4u, 0.0}}}},
+    {nullptr, 1.0, {{{0u, 2.5}, {2u, 0.0}}}},
+};
+
+const Start& startOf(const char* name)
+{
+    const Start* row = starts;
+    while (row->name != nullptr && std::strcmp(row->name, name) != 0) ++row;
+    return *row;
+}
 
 Seeds modelSeeds()
 {
-    // The gains of the first-time inits that start every run, then two receivers per block:
-    // the form of its initGain (0 declared, 1 inherited, 2 missing, 3 of another type, 4 static)
-    // and its value.
-    Bytes start = reals({1.0, 1.77});
-    for (const auto& [form, gain] : {std::pair{0u, 2.5}, {2u, 0.0}, {1u, 1.77}, {3u, 0.0}, {0u, 0.0}, {4u, 0.0}}) {
-        start = start + byte(form) + real(gain);
+    Bytes start;
+    for (const Model& model : models) {
+        if (model.full) start = start + real(startOf(model.name).gain);
+    }
+    for (const Model& model : models) {
+        for (const auto& [form, gain] : startOf(model.name).receivers) start = start + byte(form) + real(gain);
     }
     Seeds seeds;
     // scaler: setInputSignal(2.5), step, then -4.0 without and with a step.
+    const unsigned scaler = modelIndex("scaler");
     seeds["scaler-worked-example"] =
-        start + op(Scaler, SetGain) + real(1.22) + op(Scaler, SetIn) + real(2.5) + op(Scaler, Step) +
-        op(Scaler, GetOut) + op(Scaler, SetIn) + real(-4.0) + op(Scaler, GetOut) + op(Scaler, Step) +
-        op(Scaler, GetOut) + op(Scaler, Init, 1) + byte(1) + op(Scaler, GetGain) + op(Scaler, Status);
+        start + op(scaler, SetGain) + real(1.22) + op(scaler, SetIn) + real(2.5) + op(scaler, Step) +
+        op(scaler, GetOut) + op(scaler, SetIn) + real(-4.0) + op(scaler, GetOut) + op(scaler, Step) +
+        op(scaler, GetOut) + op(scaler, Init, 1) + byte(1) + op(scaler, GetGain) + op(scaler, Status);
     // runsum: inputs 2, 2, -2, 0.5 after init(true), then init(false) and init with byte 2.
+    const unsigned runsum = modelIndex("runsum");
     Bytes steps;
-    for (double u : {2.0, 2.0, -2.0, 0.5}) steps = steps + op(Runsum, SetIn) + real(u) + op(Runsum, Step) + op(Runsum, GetOut);
-    seeds["runsum-worked-example"] = start + op(Runsum, Init, 1) + byte(1) + steps + op(Runsum, Init) + byte(0) +
-                                     op(Runsum, Step) + op(Runsum, Step) + op(Runsum, GetOut) + op(Runsum, Init) +
-                                     byte(2) + op(Runsum, Term) + op(Runsum, GetIn);
+    for (double u : {2.0, 2.0, -2.0, 0.5}) steps = steps + op(runsum, SetIn) + real(u) + op(runsum, Step) + op(runsum, GetOut);
+    seeds["runsum-worked-example"] = start + op(runsum, Init, 1) + byte(1) + steps + op(runsum, Init) + byte(0) +
+                                     op(runsum, Step) + op(runsum, Step) + op(runsum, GetOut) + op(runsum, Init) +
+                                     byte(2) + op(runsum, Term) + op(runsum, GetIn);
     // recur: inputs 1, 1, 1, 3, 0.5, then init(true) keeps the output.
+    const unsigned recur = modelIndex("recur");
     steps.clear();
-    for (double u : {1.0, 1.0, 1.0, 3.0, 0.5}) {
-        steps = steps + op(Recur, SetIn) + real(u) + op(Recur, Step) + op(Recur, recurGetOut);
+    for (double u : {1.0, 1.0, 1.0, 3.0, 0.5}) steps = steps + op(recur, SetIn) + real(u) + op(recur, Step) + op(recur, GetOut);
+    seeds["recur-worked-example"] = start + op(recur, Init) + byte(1) + steps + op(recur, Init) + byte(0xff) +
+                                    op(recur, GetOut) + op(recur, Step) + op(recur, GetOut);
+    // Any other model: a few steps, an init(false) and a step, then a first-time init on the other
+    // receiver and the first steps again, which must give the first run's outputs; every getter.
+    for (unsigned library = 0; library < models.size(); ++library) {
+        const char* name = models[library].name;
+        if (seeds.contains(std::string(name) + "-worked-example")) continue;
+        Bytes firstSteps;
+        for (double u : {1.0, 2.0, -0.5}) {
+            firstSteps = firstSteps + op(library, SetIn) + real(u) + op(library, Step) + op(library, GetOut);
+        }
+        Bytes run = start + op(library, Init) + byte(1) + firstSteps + op(library, Init) + byte(0) +
+                    op(library, GetOut) + op(library, Step) + op(library, GetOut) + op(library, Init, 1) + byte(1) +
+                    op(library, GetOut) + firstSteps;
+        if (models[library].full) run = run + op(library, GetIn) + op(library, GetGain) + op(library, Status);
+        seeds[std::string(name) + "-steps"] = run;
     }
-    seeds["recur-worked-example"] = start + op(Recur, Init) + byte(1) + steps + op(Recur, Init) + byte(0xff) +
-                                    op(Recur, recurGetOut) + op(Recur, Step) + op(Recur, recurGetOut);
     // Infinities and NaNs through every block.
     Bytes nonFinite = start;
-    for (Library library : {Scaler, Runsum, Recur}) {
+    for (unsigned library = 0; library < models.size(); ++library) {
         for (double v : {inf, nan, snan, -0.0, tiny}) {
             nonFinite = nonFinite + op(library, SetIn) + real(v) + op(library, Step) + op(library, Step);
         }

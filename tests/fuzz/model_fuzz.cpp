@@ -1,29 +1,40 @@
-// Fuzz target: the model bridge and the three models, driven by random call sequences of every
-// export of scaler, runsum and recur, on the fake JVM (fake_jvm.hpp), held bit for bit against
-// a model of each block written here from the blocks' documented equations:
+// Fuzz target: the model bridge and every model of the block catalogue, driven by random call
+// sequences of every export on the fake JVM (fake_jvm.hpp). What the bridge promises holds for
+// every model, whichever form of model/bridge.hpp serves it (fuzz_catalogue.hpp says which):
+// init(firstTime) takes any byte (every nonzero one counts as true); a first-time init clears
+// the input and, in the full form, the output, then loads the gain from the object's double
+// field initGain, which the input makes declared, inherited, missing, of type int or static:
+// when GetFieldID cannot find it, NoSuchFieldError is pending and the gain is unchanged. The
+// reduced form's init keeps the output. The output changes at a step and nowhere else; the
+// setters store what they are given; only a first-time init of the full form may call the JNI
+// environment; ErrorStatus returns null.
+//
+// The models whose equations are written here, from their documentation, are also held bit for
+// bit to them:
 //   scaler  y = g u
 //   runsum  y = g x, then x = 1.0 u + x           (x = 0 after every init and at load)
 //   recur   y = u - 1.0 yPrevious, yPrevious = y   (yPrevious = 0 after every init and at load)
-// init(firstTime) takes any byte (every nonzero one counts as true); a first-time init of
-// scaler or runsum clears the input, the output and the state, then loads the gain from the
-// object's double field initGain, which the input makes declared, inherited, missing, of type
-// int or static: when GetFieldID cannot find it, NoSuchFieldError is pending and the gain is
-// unchanged. recur's init keeps its output. Only a first-time init of scaler and runsum may
-// call the JNI environment; ErrorStatus returns null.
+// A model of the catalogue without an equation here is fuzzed all the same, against everything
+// above and against itself: a first-time init starts a run afresh, so within one input every
+// step's output must be what an earlier step gave after the same calls since a first-time init
+// (the same inputs and gains at its steps, the same inits and terms between them). Its numerics
+// are its own tests' and the Java reference's.
 //
 // The block data live for the whole process, and so does the model here: it starts from the
 // load-time values and sees every call. Each input starts by bringing every block to a known
 // state through its exports, so that a failing input fails on its own too.
 
-#include "Kestrel_SequentialDataProcessing_RecurBlock.h"
-#include "Kestrel_SequentialDataProcessing_RunsumBlock.h"
-#include "Kestrel_SequentialDataProcessing_ScalerBlock.h"
 #include "fake_jvm.hpp"
+#include "fuzz_catalogue.hpp"
 #include "fuzz_support.hpp"
+#include "kestrel_catalogue.hpp"
 
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
+#include <map>
+#include <vector>
 
 namespace {
 
@@ -35,6 +46,7 @@ struct Exports {
     const char* library;
     const char* javaClass;
     bool full;  // the full form: gain, getInputSignal, ErrorStatus, initGain
+    double gainAtLoad;  // full form
     void(JNICALL* init)(JNIEnv*, jobject, jboolean);
     void(JNICALL* step)(JNIEnv*, jobject);
     void(JNICALL* term)(JNIEnv*, jobject);
@@ -46,65 +58,134 @@ struct Exports {
     jstring(JNICALL* errorStatus)(JNIEnv*, jobject);
 };
 
-#define FULL_EXPORTS(library, Class)                                                                          \
-    Exports                                                                                                   \
-    {                                                                                                         \
-        library, #Class, true, Java_Kestrel_SequentialDataProcessing_##Class##_init,                         \
-            Java_Kestrel_SequentialDataProcessing_##Class##_step, Java_Kestrel_SequentialDataProcessing_##Class##_term, \
-            Java_Kestrel_SequentialDataProcessing_##Class##_setInputSignal,                                   \
-            Java_Kestrel_SequentialDataProcessing_##Class##_getInputSignal,                                   \
-            Java_Kestrel_SequentialDataProcessing_##Class##_getOutputSignal,                                  \
-            Java_Kestrel_SequentialDataProcessing_##Class##_setGain,                                          \
-            Java_Kestrel_SequentialDataProcessing_##Class##_getGain,                                          \
-            Java_Kestrel_SequentialDataProcessing_##Class##_ErrorStatus                                       \
-    }
+#define MODEL_EXPORT(Class, method) Java_Kestrel_SequentialDataProcessing_##Class##_##method
+#define FULL_EXPORTS(library, Class, gainAtLoad)                                                            \
+    Exports{#library,                                                                                       \
+            #Class,                                                                                         \
+            true,                                                                                           \
+            gainAtLoad,                                                                                     \
+            MODEL_EXPORT(Class, init),                                                                      \
+            MODEL_EXPORT(Class, step),                                                                      \
+            MODEL_EXPORT(Class, term),                                                                      \
+            MODEL_EXPORT(Class, setInputSignal),                                                            \
+            MODEL_EXPORT(Class, getInputSignal),                                                            \
+            MODEL_EXPORT(Class, getOutputSignal),                                                           \
+            MODEL_EXPORT(Class, setGain),                                                                   \
+            MODEL_EXPORT(Class, getGain),                                                                   \
+            MODEL_EXPORT(Class, ErrorStatus)},
+#define REDUCED_EXPORTS(library, Class)                                                                     \
+    Exports{#library,                                                                                       \
+            #Class,                                                                                         \
+            false,                                                                                          \
+            0.0,                                                                                            \
+            MODEL_EXPORT(Class, init),                                                                      \
+            MODEL_EXPORT(Class, step),                                                                      \
+            MODEL_EXPORT(Class, term),                                                                      \
+            MODEL_EXPORT(Class, setInputSignal),                                                            \
+            nullptr,                                                                                        \
+            MODEL_EXPORT(Class, getOutputSignal),                                                           \
+            nullptr,                                                                                        \
+            nullptr,                                                                                        \
+            nullptr},
 
-enum Library : std::size_t { Scaler, Runsum, Recur };
-
-const std::array<Exports, 3> exports = {
-    FULL_EXPORTS("scaler", ScalerBlock),
-    FULL_EXPORTS("runsum", RunsumBlock),
-    Exports{"recur", "RecurBlock", false, Java_Kestrel_SequentialDataProcessing_RecurBlock_init,
-            Java_Kestrel_SequentialDataProcessing_RecurBlock_step, Java_Kestrel_SequentialDataProcessing_RecurBlock_term,
-            Java_Kestrel_SequentialDataProcessing_RecurBlock_setInputSignal, nullptr,
-            Java_Kestrel_SequentialDataProcessing_RecurBlock_getOutputSignal, nullptr, nullptr, nullptr},
-};
+// Every model of the catalogue, in its order: an operation byte picks one by its index.
+const std::array exports = {KESTREL_FUZZ_MODELS(FULL_EXPORTS, REDUCED_EXPORTS)};
+constexpr std::size_t modelCount = exports.size();
 
 // The expected block data, from the load-time values on.
 struct Model {
-    double input;
-    double output;
-    double gain;  // scaler and runsum
-    double state;  // runsum's sum, recur's previous output
+    double input = 0.0;
+    double output = 0.0;
+    double gain = 0.0;  // full form
+    double state = 0.0;  // runsum's sum, recur's previous output
 };
 
-std::array<Model, 3> models = {Model{0.0, 0.0, 1.22, 0.0}, Model{0.0, 0.0, 1.77, 0.0}, Model{0.0, 0.0, 0.0, 0.0}};
+// One step of a model whose equation this target knows.
+using Equation = void (*)(Model&);
 
-void modelInit(Library library, bool firstTime)
+struct KnownEquation {
+    const char* library;
+    Equation step;
+};
+
+const KnownEquation knownEquations[] = {
+    {"scaler", [](Model& m) { m.output = m.input * m.gain; }},
+    {"runsum",
+     [](Model& m) {
+         m.output = m.state * m.gain;
+         m.state = (1.0 * m.input) + m.state;
+     }},
+    {"recur",
+     [](Model& m) {
+         const double feedback = m.state * 1.0;
+         m.output = m.input - feedback;
+         m.state = m.output;
+     }},
+};
+
+Equation equationOf(const char* library)
 {
-    Model& m = models[library];
-    if (firstTime) {
-        m.input = 0.0;
-        if (library != Recur) m.output = 0.0;
+    for (const KnownEquation& known : knownEquations) {
+        if (std::strcmp(known.library, library) == 0) return known.step;
     }
-    m.state = 0.0;
+    return nullptr;
 }
 
-void modelStep(Library library)
+// What a model without an equation did since its last first-time init, and the output of
+// every step of the runs of this input so far, keyed by what came before it.
+struct Replay {
+    bool started = false;  // a first-time init was seen in this input
+    std::vector<std::uint64_t> calls;  // a step: 1, the input's and the gain's bits; init(false): 2; term: 3
+    std::map<std::vector<std::uint64_t>, std::uint64_t> outputs;
+};
+
+struct Expected {
+    Equation equation;  // or null
+    Model model;
+    Replay replay;
+};
+
+std::array<Expected, modelCount> makeModels()
 {
-    Model& m = models[library];
-    switch (library) {
-    case Scaler: m.output = m.input * m.gain; break;
-    case Runsum:
-        m.output = m.state * m.gain;
-        m.state = (1.0 * m.input) + m.state;
-        break;
-    case Recur: {
-        const double feedback = m.state * 1.0;
-        m.output = m.input - feedback;
-        m.state = m.output;
-        break;
+    std::array<Expected, modelCount> models{};
+    for (std::size_t i = 0; i < modelCount; ++i) {
+        models[i].equation = equationOf(exports[i].library);
+        models[i].model.gain = exports[i].gainAtLoad;  // input and output are 0.0 at load
     }
+    return models;
+}
+
+std::array<Expected, modelCount> models = makeModels();
+
+void modelInit(std::size_t library, bool firstTime)
+{
+    Model& m = models[library].model;
+    if (firstTime) {
+        m.input = 0.0;
+        if (exports[library].full) m.output = 0.0;
+    }
+    m.state = 0.0;  // every model with an equation here restarts its state at every init
+    Replay& replay = models[library].replay;
+    if (firstTime) {
+        replay.started = true;
+        replay.calls.clear();
+    } else {
+        replay.calls.push_back(2);
+    }
+}
+
+// A step of a model without an equation: its output, against an earlier run's.
+void replayStep(std::size_t library, double output)
+{
+    Replay& replay = models[library].replay;
+    if (!replay.started) return;
+    const Model& m = models[library].model;
+    replay.calls.insert(replay.calls.end(), {1, fuzz::bitsOf(m.input), fuzz::bitsOf(m.gain)});
+    const auto [earlier, first] = replay.outputs.try_emplace(replay.calls, fuzz::bitsOf(output));
+    if (!first && earlier->second != fuzz::bitsOf(output)) {
+        std::fprintf(stderr, "%s: a step gave %a, an earlier run after the same calls %a\n",
+                     exports[library].library, output, fuzz::fromBits(earlier->second));
+        fail("a model's run after a first-time init is not what the same calls gave before");
     }
 }
 
@@ -120,9 +201,9 @@ void expectBits(const char* library, const char* what, double actual, double exp
 // Every getter of every block against the model.
 void checkAll(JNIEnv* env)
 {
-    for (std::size_t i = 0; i < exports.size(); ++i) {
+    for (std::size_t i = 0; i < modelCount; ++i) {
         const Exports& e = exports[i];
-        const Model& m = models[i];
+        const Model& m = models[i].model;
         expectBits(e.library, "getOutputSignal", e.getOutputSignal(env, nullptr), m.output);
         if (!e.full) continue;
         expectBits(e.library, "getInputSignal", e.getInputSignal(env, nullptr), m.input);
@@ -158,9 +239,11 @@ Receiver makeReceiver(fake::Jvm& jvm, const char* javaClass, GainField form, dou
 }
 
 // One export call, checked: its JNI calls, its exception, its effect through the model.
-void call(fake::Jvm& jvm, Library library, int exportChoice, const Receiver& receiver, Reader& in)
+void call(fake::Jvm& jvm, std::size_t library, int exportChoice, const Receiver& receiver, Reader& in)
 {
     const Exports& e = exports[library];
+    Expected& expected = models[library];
+    Model& m = expected.model;
     JNIEnv* const env = jvm.env();
     const int callsBefore = jvm.calls();
     bool mayCallJni = false;
@@ -173,7 +256,7 @@ void call(fake::Jvm& jvm, Library library, int exportChoice, const Receiver& rec
         if (e.full && first) {
             mayCallJni = true;
             if (receiver.hasGain) {
-                models[library].gain = receiver.gain;
+                m.gain = receiver.gain;
             } else {
                 if (!jvm.pendingException() || jvm.pendingException()->className != "java/lang/NoSuchFieldError") fail("init without initGain left no NoSuchFieldError");
                 jvm.clearException();  // the caller's Java code sees it here
@@ -183,28 +266,32 @@ void call(fake::Jvm& jvm, Library library, int exportChoice, const Receiver& rec
     }
     case 1:
         e.step(env, receiver.self);
-        modelStep(library);
+        if (expected.equation != nullptr) {
+            expected.equation(m);
+        } else {
+            m.output = e.getOutputSignal(env, receiver.self);  // what the step made, held from here on
+            replayStep(library, m.output);
+        }
         break;
-    case 2: e.term(env, receiver.self); break;
+    case 2:
+        e.term(env, receiver.self);
+        expected.replay.calls.push_back(3);
+        break;
     case 3: {
         const double value = in.real();
         e.setInputSignal(env, receiver.self, value);
-        models[library].input = value;
+        m.input = value;
         break;
     }
-    case 4:
-        expectBits(e.library, "getOutputSignal", e.getOutputSignal(env, receiver.self), models[library].output);
-        break;
-    case 5:
-        expectBits(e.library, "getInputSignal", e.getInputSignal(env, receiver.self), models[library].input);
-        break;
+    case 4: expectBits(e.library, "getOutputSignal", e.getOutputSignal(env, receiver.self), m.output); break;
+    case 5: expectBits(e.library, "getInputSignal", e.getInputSignal(env, receiver.self), m.input); break;
     case 6: {
         const double value = in.real();
         e.setGain(env, receiver.self, value);
-        models[library].gain = value;
+        m.gain = value;
         break;
     }
-    case 7: expectBits(e.library, "getGain", e.getGain(env, receiver.self), models[library].gain); break;
+    case 7: expectBits(e.library, "getGain", e.getGain(env, receiver.self), m.gain); break;
     case 8:
         if (e.errorStatus(env, receiver.self) != nullptr) fail("ErrorStatus returned a string");
         break;
@@ -220,33 +307,45 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     Reader in(data, size);
     fake::Jvm jvm;
 
-    // Whatever earlier inputs did, the model knows it: check, then start from a known state.
+    // Whatever earlier inputs did, the model knows it: check, then start from a known state:
+    // a first-time init of each model, the full form's with a gain from the input, and a step
+    // of each reduced one, whose init keeps the output.
     checkAll(jvm.env());
-    const Receiver scalerStart = makeReceiver(jvm, "ScalerBlock", GainField::Declared, in.real());
-    const Receiver runsumStart = makeReceiver(jvm, "RunsumBlock", GainField::Declared, in.real());
-    const Receiver recurStart = makeReceiver(jvm, "RecurBlock", GainField::Missing, 0.0);
+    for (Expected& model : models) model.replay = Replay{};
+    std::array<Receiver, modelCount> starts{};
+    for (std::size_t library = 0; library < modelCount; ++library) {
+        const Exports& e = exports[library];
+        starts[library] = e.full ? makeReceiver(jvm, e.javaClass, GainField::Declared, in.real())
+                                 : makeReceiver(jvm, e.javaClass, GainField::Missing, 0.0);
+    }
     {
-        Reader start(reinterpret_cast<const std::uint8_t*>("\1\1\1\1"), 4);
-        call(jvm, Scaler, 0, scalerStart, start);
-        call(jvm, Runsum, 0, runsumStart, start);
-        call(jvm, Recur, 0, recurStart, start);
-        call(jvm, Recur, 1, recurStart, start);
+        const std::array<std::uint8_t, modelCount> firstTime = [] {
+            std::array<std::uint8_t, modelCount> bytes{};
+            bytes.fill(1);
+            return bytes;
+        }();
+        Reader start(firstTime.data(), firstTime.size());
+        for (std::size_t library = 0; library < modelCount; ++library) call(jvm, library, 0, starts[library], start);
+        for (std::size_t library = 0; library < modelCount; ++library) {
+            if (!exports[library].full) call(jvm, library, 1, starts[library], start);
+        }
     }
     checkAll(jvm.env());
 
     // Two receivers per block, each with its own form of initGain.
-    std::array<std::array<Receiver, 2>, 3> receivers{};
-    for (std::size_t library = 0; library < 3; ++library) {
+    std::array<std::array<Receiver, 2>, modelCount> receivers{};
+    for (std::size_t library = 0; library < modelCount; ++library) {
         for (Receiver& receiver : receivers[library]) {
             const auto form = static_cast<GainField>(in.byte() % 5);
             receiver = makeReceiver(jvm, exports[library].javaClass, form, in.real());
         }
     }
 
+    // An operation byte: the model (op mod the count), the receiver, then the export.
     while (!in.done()) {
         const std::uint8_t op = in.byte();
-        const auto library = static_cast<Library>(op % 3);
-        call(jvm, library, op / 6, receivers[library][(op / 3) % 2], in);
+        const std::size_t library = op % modelCount;
+        call(jvm, library, op / (2 * modelCount), receivers[library][(op / modelCount) % 2], in);
     }
     checkAll(jvm.env());
     return 0;

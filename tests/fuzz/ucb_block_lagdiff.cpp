@@ -1,7 +1,6 @@
-// lagdiff compiled into the fuzz target with the target's flags.
+// lagdiff compiled into the fuzz target with the target's flags. Its profile is lagDiff; it reads
+// neither the time nor the sample period.
 #include "ucb/lagdiff/lagdiff.cpp"
 #include "ucb_blocks.hpp"
 
-const fuzz::UcbBlock fuzz::lagdiffBlock{
-    "lagdiff", "DadudUcbFirstTest", 2, 1, 1, false, &ucb::ucbEntry<lagDiff>,
-    &Java_Kestrel_SequentialDataProcessing_DadudUcbFirstTest_ucbHook, {}, 0};
+KESTREL_FUZZ_UCB_BLOCK_lagdiff(lagDiff, false);

@@ -1,12 +1,6 @@
-// threeterm compiled into the fuzz target with the target's flags.
+// threeterm compiled into the fuzz target with the target's flags. Its profile is threeTerm; it
+// uses the sample period but never reads the time.
 #include "ucb/threeterm/threeterm.cpp"
 #include "ucb_blocks.hpp"
 
-#define EXPORT(method) Java_Kestrel_SequentialDataProcessing_DadudUcbPidBlock_##method
-
-const fuzz::UcbBlock fuzz::threetermBlock{
-    "threeterm", "DadudUcbPidBlock", 1, 1, 2, false, &ucb::ucbEntry<threeTerm>, &EXPORT(ucbHook),
-    {{{"Kp", &EXPORT(getKp), &EXPORT(setKp), true, 1000.0},
-      {"Ki", &EXPORT(getKi), &EXPORT(setKi), true, 0.001},
-      {"Kd", &EXPORT(getKd), &EXPORT(setKd), true, 0.001}}},
-    3};
+KESTREL_FUZZ_UCB_BLOCK_threeterm(threeTerm, false);

@@ -1,8 +1,12 @@
 #pragma once
-// The four user-code blocks as the fuzz targets see them: each block's .cpp is compiled into the
-// target (ucb_block_<library>.cpp), which makes its ucbEntry reachable next to its exports.
-// The counts, the time flag and the parameter defaults are written down here from the blocks'
-// documentation, not taken from the library's own profile.
+// The user-code blocks of the catalogue as the fuzz targets see them: each block's .cpp is
+// compiled into the target (ucb_block_<library>.cpp), which makes its ucbEntry reachable next to
+// its exports.
+// The counts and the parameters (their accessors and values after init) come from the catalogue
+// (fuzz_catalogue.hpp), the time flag from the adapter, which has it from the block's
+// documentation: none of them is taken from the library's own profile.
+
+#include "fuzz_catalogue.hpp"
 
 #include <jni.h>
 
@@ -38,16 +42,16 @@ struct UcbBlock {
     bool readsTime;  // realInfo[0]; the others must never read it
     UcbEntry entry;
     UcbHook hook;
-    std::array<Parameter, 4> parameters;
+    std::array<Parameter, KESTREL_FUZZ_UCB_MAX_PARAMETERS> parameters;
     std::size_t parameterCount;
 };
 
-extern const UcbBlock threetermBlock;
-extern const UcbBlock halfstepBlock;
-extern const UcbBlock slopeaccBlock;
-extern const UcbBlock lagdiffBlock;
+// <library>Block, defined by the block's adapter.
+#define KESTREL_FUZZ_UCB_DECLARATION(name, n, m, p, setters) extern const UcbBlock name##Block;
+KESTREL_FUZZ_UCB_BLOCKS(KESTREL_FUZZ_UCB_DECLARATION)
 
-inline const std::array<const UcbBlock*, 4> ucbBlocks = {&threetermBlock, &halfstepBlock, &slopeaccBlock,
-                                                         &lagdiffBlock};
+// Every block, in catalogue order: a target's choice byte indexes this.
+#define KESTREL_FUZZ_UCB_POINTER(name, n, m, p, setters) &name##Block,
+inline const std::array ucbBlocks = {KESTREL_FUZZ_UCB_BLOCKS(KESTREL_FUZZ_UCB_POINTER)};
 
 }  // namespace fuzz

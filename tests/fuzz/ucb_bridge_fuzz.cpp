@@ -96,10 +96,10 @@ void resetOnly(const UcbBlock& block)
 {
     std::array<jint, 4> intInfo = {0, 1, 0, 1};
     std::array<jdouble, 2> realInfo = {0.0, 0.1};
-    std::array<jdouble, 2> inputs = {};
-    std::array<jdouble, 2> states = {};
-    std::array<jdouble, 2> nextStates = {};
-    std::array<jdouble, 1> outputs = {};
+    std::vector<jdouble> inputs(static_cast<std::size_t>(block.n));
+    std::vector<jdouble> states(static_cast<std::size_t>(block.p));
+    std::vector<jdouble> nextStates(static_cast<std::size_t>(block.p));
+    std::vector<jdouble> outputs(static_cast<std::size_t>(block.m));
     block.entry(intInfo.data(), realInfo.data(), inputs.data(), &block.n, states.data(), nextStates.data(),
                 &block.p, outputs.data(), &block.m, nullptr, nullptr);
 }

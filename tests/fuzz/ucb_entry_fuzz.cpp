@@ -1,4 +1,4 @@
-// Fuzz target: the entry protocol of the four user-code blocks, ucbEntry called directly.
+// Fuzz target: the entry protocol of every user-code block of the catalogue, ucbEntry called directly.
 //
 // One input picks a block, parameter values for its setters and two calls X and Y (counts,
 // intInfo, realInfo and the contents of every array, NaN payloads, infinities, -0.0 and
