@@ -50,4 +50,5 @@ install(FILES ${KESTREL_COMPLETION}
 install(DIRECTORY ${PROJECT_SOURCE_DIR}/examples/
   DESTINATION share/doc/kestrel-blockrun/examples
   COMPONENT runner
-  FILES_MATCHING PATTERN "worked.*.csv")
+  FILES_MATCHING PATTERN "worked.*.csv"
+  PATTERN generator EXCLUDE)
