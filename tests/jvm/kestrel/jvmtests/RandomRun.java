@@ -12,6 +12,7 @@ import java.util.Random;
 import java.util.Set;
 import java.util.function.ObjDoubleConsumer;
 import java.util.function.Supplier;
+import kestrel.blocks.Blocks;
 import kestrel.drive.BlockKind;
 import kestrel.drive.BlockKinds;
 
@@ -422,6 +423,11 @@ final class RandomRun {
         double value(ModelRun run);
     }
 
+    /** The model blocks of the catalogue, in catalogue order. */
+    static final List<String> MODEL_BLOCKS =
+            Blocks.all().stream().filter(block -> !block.isUserCode()).map(Blocks.Block::name).toList();
+
+    /** Each model block's reference formulas. */
     private static final Map<String, Supplier<Reference.Model>> MODELS = Map.of(
             "scaler", Reference.Scaler::new, "runsum", Reference.Runsum::new, "recur", Reference.Recur::new);
 
@@ -540,7 +546,7 @@ final class RandomRun {
             long own = seed * 7 + ++i;
             runs.add(() -> new UcbRun(block, ucb, own).run(calls));
         }
-        for (String name : List.of("scaler", "runsum", "recur")) {
+        for (String name : MODEL_BLOCKS) {
             long own = seed * 7 + ++i;
             runs.add(() -> new ModelRun(name, models, own).run(calls));
         }
