@@ -299,7 +299,7 @@ final class RandomRun {
 
         /** The start time that slopeacc's oracle holds. */
         double startTime() {
-            return oracle.parameters[0];
+            return oracle.parameter("startTime");
         }
 
         /** Calls the setter on the host and the oracle. */
