@@ -256,11 +256,11 @@ public final class ExampleRuns {
     }
 
     /**
-     * Each block's reference formulas, by library name, with its long run: a chirp over most of
-     * the band plus a pseudo-random binary sequence, on a time grid whose step is a power of two
-     * where the block's time matters, so that every time is exact.
+     * The user-code blocks' reference formulas, by library name, with their long runs: a chirp
+     * over most of the band plus a pseudo-random binary sequence, on a time grid whose step is a
+     * power of two, so that every time is exact.
      */
-    static final Map<String, Formulas> REFERENCES = Map.of(
+    static final Map<String, Formulas> UCB_REFERENCES = Map.of(
             "threeterm", new Formulas(ucb((b, T) -> (t, u, x, init) -> Reference.threeTerm(u[0], T, x, init,
                     init(b, "Kp"), init(b, "Ki"), init(b, "Kd"))), 1.0 / 128.0, LONG_SAMPLES,
                     n -> new double[][] {sum(chirp(n, 1.0, 0.0005, 0.25), prbs(n, 0.25, 7, 0x15b))}),
@@ -274,13 +274,27 @@ public final class ExampleRuns {
             "lagdiff", new Formulas(ucb((b, T) -> (t, u, x, init) -> Reference.lagDiff(u[0], u[1], x[0], init)),
                     1.0, LONG_SAMPLES, n -> new double[][] {
                         sum(chirp(n, 3.0, 0.002, 0.4), prbs(n, 0.5, 3, 0x1c3)),
-                        sum(sine(n, 1.5, 0.031), prbs(n, 1.0, 11, 0x06d))}),
-            "scaler", new Formulas(model(Reference.Scaler::new), 1.0 / 100.0, LONG_SAMPLES,
-                    n -> new double[][] {sum(chirp(n, 4.0, 0.001, 0.49), prbs(n, 1.0, 9, 0x111))}),
-            "runsum", new Formulas(model(Reference.Runsum::new), 1.0 / 100.0, LONG_SAMPLES,
-                    n -> new double[][] {sum(chirp(n, 1.0, 0.001, 0.3), prbs(n, 0.25, 13, 0x0f0))}),
-            "recur", new Formulas(model(Reference.Recur::new), 1.0 / 100.0, LONG_SAMPLES,
-                    n -> new double[][] {sum(chirp(n, 1.0, 0.002, 0.35), prbs(n, 0.25, 6, 0x1a5))}));
+                        sum(sine(n, 1.5, 0.031), prbs(n, 1.0, 11, 0x06d))}));
+
+    /**
+     * The input of a model's long run, on the grid of 1/100 steps. The models written so far keep
+     * the chirps and seeds their committed runs were made with; any other model gets the default.
+     */
+    static final Map<String, Signals> MODEL_LONG_INPUTS = Map.of(
+            "scaler", n -> new double[][] {sum(chirp(n, 4.0, 0.001, 0.49), prbs(n, 1.0, 9, 0x111))},
+            "runsum", n -> new double[][] {sum(chirp(n, 1.0, 0.001, 0.3), prbs(n, 0.25, 13, 0x0f0))},
+            "recur", n -> new double[][] {sum(chirp(n, 1.0, 0.002, 0.35), prbs(n, 0.25, 6, 0x1a5))});
+    static final Signals MODEL_LONG_INPUT = n -> new double[][] {sum(chirp(n, 1.0, 0.001, 0.4), prbs(n, 0.5, 7, 0x0c3))};
+
+    /** A block's reference run, or null when there are no formulas for it. */
+    static Formulas formulas(Blocks.Block<?> block) {
+        if (block.isUserCode()) {
+            return UCB_REFERENCES.get(block.name());
+        }
+        Supplier<Reference.Model> model = Reference.MODELS.get(block.name());
+        return model == null ? null : new Formulas(model(model), 1.0 / 100.0, LONG_SAMPLES,
+                MODEL_LONG_INPUTS.getOrDefault(block.name(), MODEL_LONG_INPUT));
+    }
 
     /** The block's worked example, on its catalogue grid with its catalogue inputs. */
     static Inputs worked(Blocks.Block<?> block) {
@@ -314,10 +328,10 @@ public final class ExampleRuns {
         }
         Path out = Path.of(args[0]);
         for (Blocks.Block<?> block : Blocks.all()) {
-            Formulas formulas = REFERENCES.get(block.name());
+            Formulas formulas = formulas(block);
             if (formulas == null) {
-                System.err.println("ExampleRuns: no reference formulas for " + block.name()
-                        + ": add them to REFERENCES");
+                System.err.println("ExampleRuns: no reference formulas for " + block.name() + " (add them to "
+                        + (block.isUserCode() ? "UCB_REFERENCES" : "Reference.MODELS") + ")");
                 System.exit(1);
             }
             BlockKind kind = BlockKinds.of(block);

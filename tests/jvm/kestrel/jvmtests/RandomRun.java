@@ -427,9 +427,6 @@ final class RandomRun {
     static final List<String> MODEL_BLOCKS =
             Blocks.all().stream().filter(block -> !block.isUserCode()).map(Blocks.Block::name).toList();
 
-    /** Each model block's reference formulas. */
-    private static final Map<String, Supplier<Reference.Model>> MODELS = Map.of(
-            "scaler", Reference.Scaler::new, "runsum", Reference.Runsum::new, "recur", Reference.Recur::new);
 
     /** One model block's run: its host object, its reference and its tally. */
     static final class ModelRun {
@@ -454,7 +451,7 @@ final class RandomRun {
             this.tally = new Tally(name, seed);
             this.host = (ModelBlock) kind.create();
             this.gainHost = host instanceof GainModelBlock gain ? gain : null;
-            this.model = MODELS.get(name).get();
+            this.model = Reference.MODELS.get(name).get();
             BlockKind.Parameter field = kind.parameter("initGain");
             this.initGainField = field != null ? field.store() : null;
             this.initGain = field != null ? field.afterInit() : 0.0;
