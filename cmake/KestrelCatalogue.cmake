@@ -41,7 +41,7 @@ function(_kestrel_catalogue_number value line_number what)
 endfunction()
 
 # Every key that a block's lines may use, and the keys that every block must have.
-set(_kestrel_keys family class summary inputs outputs states param show grid example expect next stepplot demo instructions)
+set(_kestrel_keys family class summary inputs outputs states param show warn grid example expect next stepplot demo instructions)
 set(_kestrel_required_keys family class summary inputs outputs states grid)
 
 # Read whole, not with file(STRINGS), which drops empty lines and so the line numbers.
@@ -82,6 +82,7 @@ foreach(_kestrel_line IN LISTS _kestrel_lines)
     set(_kestrel_seen_${_kestrel_block})
     set(KESTREL_BLOCK_${_kestrel_block}_PARAMS)
     set(KESTREL_BLOCK_${_kestrel_block}_SHOWS)
+    set(KESTREL_BLOCK_${_kestrel_block}_WARNS)
     set(KESTREL_BLOCK_${_kestrel_block}_EXAMPLES)
     set(KESTREL_BLOCK_${_kestrel_block}_EXPECTS)
     set(KESTREL_BLOCK_${_kestrel_block}_NEXTS)
@@ -98,7 +99,7 @@ foreach(_kestrel_line IN LISTS _kestrel_lines)
   endif()
   set(b ${_kestrel_block})
   set(prefix KESTREL_BLOCK_${b})
-  if(NOT _kestrel_key MATCHES "^(param|show|example|expect|next)$")
+  if(NOT _kestrel_key MATCHES "^(param|show|warn|example|expect|next)$")
     if(_kestrel_key IN_LIST _kestrel_seen_${b})
       _kestrel_catalogue_error(${n} "${b} has a second '${_kestrel_key}' line")
     endif()
@@ -171,6 +172,27 @@ foreach(_kestrel_line IN LISTS _kestrel_lines)
     endif()
     list(APPEND ${prefix}_SHOWS ${name})
     set(${prefix}_SHOW_${name} "${label}")
+  elseif(_kestrel_key STREQUAL "warn")
+    # Matched on the line itself: the text may hold a "'", which separate_arguments would take
+    # for a quote.
+    if(NOT _kestrel_rest MATCHES "^([^ \t]+)[ \t]+([^ \t]+)[ \t]+(.+)$")
+      _kestrel_catalogue_error(${n} "warn takes PARAM VALUE TEXT, not '${_kestrel_rest}'")
+    endif()
+    set(name "${CMAKE_MATCH_1}")
+    set(value "${CMAKE_MATCH_2}")
+    set(text "${CMAKE_MATCH_3}")
+    if(NOT name IN_LIST ${prefix}_PARAMS)
+      _kestrel_catalogue_error(${n} "${b} has no parameter '${name}' to warn of (a warn line comes after its param line)")
+    endif()
+    _kestrel_catalogue_number(${value} ${n} "${b}.${name}'s value to warn of")
+    if(text MATCHES "[\"\\\\]")
+      _kestrel_catalogue_error(${n} "${b}'s warning may hold no '\"' and no '\\'")
+    endif()
+    list(LENGTH ${prefix}_WARNS index)
+    list(APPEND ${prefix}_WARNS ${index})
+    set(${prefix}_WARN_${index}_PARAM ${name})
+    set(${prefix}_WARN_${index}_VALUE ${value})
+    set(${prefix}_WARN_${index}_TEXT "${text}")
   elseif(_kestrel_key STREQUAL "grid")
     if(NOT count EQUAL 3)
       _kestrel_catalogue_error(${n} "grid takes START STEP SAMPLES, not '${_kestrel_rest}'")
@@ -432,6 +454,12 @@ function(kestrel_catalogue_java output)
     endforeach()
     list(JOIN shows ", " shows)
 
+    set(warns)
+    foreach(w IN LISTS ${prefix}_WARNS)
+      list(APPEND warns "{\"${${prefix}_WARN_${w}_PARAM}\", \"${${prefix}_WARN_${w}_VALUE}\", \"${${prefix}_WARN_${w}_TEXT}\"}")
+    endforeach()
+    list(JOIN warns ", " warns)
+
     list(GET ${prefix}_GRID 0 start)
     list(GET ${prefix}_GRID 1 step)
     list(GET ${prefix}_GRID 2 samples)
@@ -443,6 +471,7 @@ function(kestrel_catalogue_java output)
                     List.of(${inputs}), List.of(${outputs}), List.of(${states}),
                     List.of(${params}),
                     new String[][] {${shows}},
+                    new String[][] {${warns}},
                     \"${start}\", \"${step}\", ${samples},
                     List.of(${examples}),
                     new double[][] {${EXPECT_rows}},

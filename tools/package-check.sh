@@ -232,7 +232,7 @@ compile_loader() {
 
 # runner_jars <folder>: the class path of the runner's jars that a Java program of the blocks needs.
 runner_jars() {
-    echo "$1/kestrel-host.jar:$1/kestrel-blocks.jar"
+    echo "$1/kestrel-host.jar"
 }
 
 # What HotSpot's checked JNI prints when it objects (the forms of KESTREL_JVM_REPORTS in

@@ -69,7 +69,7 @@ if [[ ${1:-} == --in-root ]]; then
     echo "--- a Java program loads every library, with no -Djava.library.path"
     jnidir=/usr/lib/x86_64-linux-gnu/jni
     java -Xcheck:jni --enable-native-access=ALL-UNNAMED \
-        -cp "/usr/share/kestrel-blockrun/kestrel-host.jar:/usr/share/kestrel-blockrun/kestrel-blocks.jar:$loader" LoadInstalled "$jnidir" >/tmp/load.log 2>&1 ||
+        -cp "/usr/share/kestrel-blockrun/kestrel-host.jar:$loader" LoadInstalled "$jnidir" >/tmp/load.log 2>&1 ||
         { cat /tmp/load.log; fail "the Java program failed to load the installed libraries"; }
     count=$("$source/blocks/catalogue.sh" names | wc -l)
     grep -E "^(java.library.path|all $count)" /tmp/load.log
@@ -147,7 +147,7 @@ done
 # (the roots of step 3 hold a runtime only).
 mkdir -p "$out/loader"
 javac --release 17 -encoding UTF-8 -Xlint:all -Werror -d "$out/loader" \
-    -cp "$root/usr/share/kestrel-blockrun/kestrel-host.jar:$root/usr/share/kestrel-blockrun/kestrel-blocks.jar" \
+    -cp "$root/usr/share/kestrel-blockrun/kestrel-host.jar" \
     tools/package-check/LoadInstalled.java
 
 # install_check <label> <folder of packages>: step 3 for each runtime the release offers.

@@ -5,12 +5,16 @@ import Kestrel.SequentialDataProcessing.UserCodeBlock;
 import java.io.IOException;
 import java.io.UncheckedIOException;
 import java.io.Writer;
+import java.math.BigDecimal;
 import java.nio.charset.StandardCharsets;
 import java.nio.file.Files;
 import java.nio.file.Path;
 import java.util.ArrayList;
 import java.util.List;
 import java.util.Map;
+import java.util.function.BiFunction;
+import java.util.function.Supplier;
+import kestrel.blocks.Blocks;
 import kestrel.drive.BlockKind;
 import kestrel.drive.BlockKinds;
 import kestrel.drive.Driver;
@@ -35,24 +39,7 @@ public final class ExampleRuns {
     private ExampleRuns() {
     }
 
-    /** The initGain fields' values in the host classes ScalerBlock and RunsumBlock. */
-    static final double SCALER_INIT_GAIN = 1.22;
-    static final double RUNSUM_INIT_GAIN = 1.77;
-
-    /** Defaults that an init call loads into threeterm. */
-    static final double KP = 1000.0;
-    static final double KI = 0.001;
-    static final double KD = 0.001;
-
-    /** Defaults that an init call loads into halfstep and slopeacc. */
-    static final double HALFSTEP_GAIN = 2.0;
-    static final double HALFSTEP_INIT = 10.0;
-    static final double SLOPEACC_START = 20.0;
-    static final double SLOPEACC_SLOPE = 2.0;
-    static final double SLOPEACC_GAIN = 5.0;
-    static final double SLOPEACC_INIT = 3.0;
-
-    /** Samples in each long run but slopeacc's, whose grid is fixed by its start and stop time. */
+    /** Samples in each long run whose reference gives no count of its own. */
     static final int LONG_SAMPLES = 4096;
 
     /** A run's input columns: the time grid and one column per input of the block. */
@@ -233,33 +220,96 @@ public final class ExampleRuns {
         return table;
     }
 
-    static Table runModel(BlockKind kind, Inputs in, Reference.Model model, double initGain) {
-        return run(kind, new ModelStandIn(model, initGain), in, Double.NaN);
+    /** A stand-in for a block's library, made of its reference formulas and the block's defaults. */
+    interface StandIn {
+        Object make(Blocks.Block<?> block, double samplePeriod);
     }
 
-    static Table threeTerm(Inputs in, double T) {
-        return run(BlockKinds.THREETERM, new UcbStandIn((t, u, x, init) ->
-                Reference.threeTerm(u[0], T, x, init, KP, KI, KD)), in, T);
+    /** The inputs of a long run: one column per input of the block, each of {@code samples} values. */
+    interface Signals {
+        double[][] make(int samples);
     }
 
-    static Table halfStep(Inputs in, double T) {
-        return run(BlockKinds.HALFSTEP, new UcbStandIn((t, u, x, init) ->
-                Reference.halfStep(u[0], T, x[0], init, HALFSTEP_GAIN, HALFSTEP_INIT)), in, T);
+    /**
+     * A block's reference run: the formulas that stand in for its library, and its long run's
+     * sample period, number of samples and input signals.
+     */
+    record Formulas(StandIn standIn, double longStep, int longSamples, Signals longInputs) {
     }
 
-    static Table slopeAcc(Inputs in, double T) {
-        return run(BlockKinds.SLOPEACC, new UcbStandIn((t, u, x, init) ->
-                Reference.slopeAcc(t, T, x[0], init, SLOPEACC_START, SLOPEACC_SLOPE, SLOPEACC_GAIN,
-                        SLOPEACC_INIT)), in, T);
+    /** A user-code block's stand-in: its reference formulas called once per ucbHook. */
+    static StandIn ucb(BiFunction<Blocks.Block<?>, Double, UcbCall> formulas) {
+        return (block, T) -> new UcbStandIn(formulas.apply(block, T));
     }
 
-    static Table lagDiff(Inputs in) {
-        return run(BlockKinds.LAGDIFF, new UcbStandIn((t, u, x, init) ->
-                Reference.lagDiff(u[0], u[1], x[0], init)), in, 1.0);
+    /** A model's stand-in: its reference formulas, init(true) loading the initGain field if it has one. */
+    static StandIn model(Supplier<Reference.Model> formulas) {
+        return (block, T) -> {
+            Blocks.Parameter<?> initGain = block.parameter("initGain");
+            return new ModelStandIn(formulas.get(), initGain == null ? 0.0 : initGain.loadValue());
+        };
     }
 
-    static Inputs one(double[] time, double[] u) {
-        return new Inputs(time, new String[] {"u"}, new double[][] {u});
+    /** The value an init call gives the block's parameter {@code name}, as the catalogue says. */
+    static double init(Blocks.Block<?> block, String name) {
+        return block.parameter(name).initValue();
+    }
+
+    /**
+     * The user-code blocks' reference formulas, by library name, with their long runs: a chirp
+     * over most of the band plus a pseudo-random binary sequence, on a time grid whose step is a
+     * power of two, so that every time is exact.
+     */
+    static final Map<String, Formulas> UCB_REFERENCES = Map.of(
+            "threeterm", new Formulas(ucb((b, T) -> (t, u, x, init) -> Reference.threeTerm(u[0], T, x, init,
+                    init(b, "Kp"), init(b, "Ki"), init(b, "Kd"))), 1.0 / 128.0, LONG_SAMPLES,
+                    n -> new double[][] {sum(chirp(n, 1.0, 0.0005, 0.25), prbs(n, 0.25, 7, 0x15b))}),
+            "halfstep", new Formulas(ucb((b, T) -> (t, u, x, init) -> Reference.halfStep(u[0], T, x[0], init,
+                    init(b, "integratorGain"), init(b, "integratorInit"))), 1.0 / 64.0, LONG_SAMPLES,
+                    n -> new double[][] {sum(chirp(n, 2.0, 0.001, 0.45), prbs(n, 0.5, 5, 0x0a7))}),
+            // From t = 0 to t = 40 in steps of 1/128: the ramp starts at t = 20, half way through.
+            "slopeacc", new Formulas(ucb((b, T) -> (t, u, x, init) -> Reference.slopeAcc(t, T, x[0], init,
+                    init(b, "startTime"), init(b, "slope"), init(b, "integratorGain"), init(b, "integratorInit"))),
+                    1.0 / 128.0, 40 * 128 + 1, n -> new double[0][]),
+            "lagdiff", new Formulas(ucb((b, T) -> (t, u, x, init) -> Reference.lagDiff(u[0], u[1], x[0], init)),
+                    1.0, LONG_SAMPLES, n -> new double[][] {
+                        sum(chirp(n, 3.0, 0.002, 0.4), prbs(n, 0.5, 3, 0x1c3)),
+                        sum(sine(n, 1.5, 0.031), prbs(n, 1.0, 11, 0x06d))}));
+
+    /**
+     * The input of a model's long run, on the grid of 1/100 steps. The models written so far keep
+     * the chirps and seeds their committed runs were made with; any other model gets the default.
+     */
+    static final Map<String, Signals> MODEL_LONG_INPUTS = Map.of(
+            "scaler", n -> new double[][] {sum(chirp(n, 4.0, 0.001, 0.49), prbs(n, 1.0, 9, 0x111))},
+            "runsum", n -> new double[][] {sum(chirp(n, 1.0, 0.001, 0.3), prbs(n, 0.25, 13, 0x0f0))},
+            "recur", n -> new double[][] {sum(chirp(n, 1.0, 0.002, 0.35), prbs(n, 0.25, 6, 0x1a5))});
+    static final Signals MODEL_LONG_INPUT = n -> new double[][] {sum(chirp(n, 1.0, 0.001, 0.4), prbs(n, 0.5, 7, 0x0c3))};
+
+    /** A block's reference run, or null when there are no formulas for it. */
+    static Formulas formulas(Blocks.Block<?> block) {
+        if (block.isUserCode()) {
+            return UCB_REFERENCES.get(block.name());
+        }
+        Supplier<Reference.Model> model = Reference.MODELS.get(block.name());
+        return model == null ? null : new Formulas(model(model), 1.0 / 100.0, LONG_SAMPLES,
+                MODEL_LONG_INPUTS.getOrDefault(block.name(), MODEL_LONG_INPUT));
+    }
+
+    /** The block's worked example, on its catalogue grid with its catalogue inputs. */
+    static Inputs worked(Blocks.Block<?> block) {
+        int n = block.exampleSamples();
+        double[] time = new double[n];
+        double[][] columns = new double[block.inputs().size()][n];
+        double[] u = new double[columns.length];
+        for (int k = 0; k < n; ++k) {
+            // The decimal start + k step, as blockrun makes the grid: 0.3, not 0.30000000000000004.
+            BigDecimal sinceStart = block.exampleStep().multiply(BigDecimal.valueOf(k));
+            time[k] = block.exampleStart().add(sinceStart).doubleValue();
+            block.exampleInputs(sinceStart.doubleValue(), u);
+            for (int i = 0; i < u.length; ++i) columns[i][k] = u[i];
+        }
+        return new Inputs(time, block.inputs().toArray(new String[0]), columns);
     }
 
     /** Writes one run: NAME.input.csv and NAME.reference.csv in the block's folder. */
@@ -277,47 +327,22 @@ public final class ExampleRuns {
             System.exit(2);
         }
         Path out = Path.of(args[0]);
-        int n = LONG_SAMPLES;
-
-        // Worked examples: the tables in each block's documentation.
-        Inputs in = one(new double[] {0.0, 0.1, 0.2, 0.3}, new double[] {1.0, 1.0, 1.0, 2.0});
-        write(out, "threeterm", "worked", in, threeTerm(in, 0.1));
-        in = one(grid(0.0, 0.5, 4), new double[] {1.0, 2.0, 3.0, 4.0});
-        write(out, "halfstep", "worked", in, halfStep(in, 0.5));
-        in = new Inputs(grid(19.0, 0.5, 6), new String[0], new double[0][]);
-        write(out, "slopeacc", "worked", in, slopeAcc(in, 0.5));
-        in = new Inputs(grid(0.0, 1.0, 3), new String[] {"u0", "u1"},
-                new double[][] {{5.0, 7.0, 7.0}, {2.0, 1.0, 7.0}});
-        write(out, "lagdiff", "worked", in, lagDiff(in));
-        in = one(grid(0.0, 1.0, 2), new double[] {2.5, -4.0});
-        write(out, "scaler", "worked", in, runModel(BlockKinds.SCALER, in, new Reference.Scaler(), SCALER_INIT_GAIN));
-        in = one(grid(0.0, 1.0, 4), new double[] {2.0, 2.0, -2.0, 0.5});
-        write(out, "runsum", "worked", in, runModel(BlockKinds.RUNSUM, in, new Reference.Runsum(), RUNSUM_INIT_GAIN));
-        in = one(grid(0.0, 1.0, 5), new double[] {1.0, 1.0, 1.0, 3.0, 0.5});
-        write(out, "recur", "worked", in, runModel(BlockKinds.RECUR, in, new Reference.Recur(), 0.0));
-
-        // Long runs: a chirp over most of the band plus a pseudo-random binary sequence, on
-        // time grids whose step is a power of two, so that every time is exact.
-        double T = 1.0 / 128.0;
-        in = one(grid(0.0, T, n), sum(chirp(n, 1.0, 0.0005, 0.25), prbs(n, 0.25, 7, 0x15b)));
-        write(out, "threeterm", "long", in, threeTerm(in, T));
-        T = 1.0 / 64.0;
-        in = one(grid(0.0, T, n), sum(chirp(n, 2.0, 0.001, 0.45), prbs(n, 0.5, 5, 0x0a7)));
-        write(out, "halfstep", "long", in, halfStep(in, T));
-        // From t = 0 to t = 40 in steps of 1/128: the ramp starts at t = 20, half way through.
-        T = 1.0 / 128.0;
-        in = new Inputs(grid(0.0, T, 40 * 128 + 1), new String[0], new double[0][]);
-        write(out, "slopeacc", "long", in, slopeAcc(in, T));
-        in = new Inputs(grid(0.0, 1.0, n), new String[] {"u0", "u1"}, new double[][] {
-                sum(chirp(n, 3.0, 0.002, 0.4), prbs(n, 0.5, 3, 0x1c3)),
-                sum(sine(n, 1.5, 0.031), prbs(n, 1.0, 11, 0x06d))});
-        write(out, "lagdiff", "long", in, lagDiff(in));
-        T = 1.0 / 100.0;
-        in = one(grid(0.0, T, n), sum(chirp(n, 4.0, 0.001, 0.49), prbs(n, 1.0, 9, 0x111)));
-        write(out, "scaler", "long", in, runModel(BlockKinds.SCALER, in, new Reference.Scaler(), SCALER_INIT_GAIN));
-        in = one(grid(0.0, T, n), sum(chirp(n, 1.0, 0.001, 0.3), prbs(n, 0.25, 13, 0x0f0)));
-        write(out, "runsum", "long", in, runModel(BlockKinds.RUNSUM, in, new Reference.Runsum(), RUNSUM_INIT_GAIN));
-        in = one(grid(0.0, T, n), sum(chirp(n, 1.0, 0.002, 0.35), prbs(n, 0.25, 6, 0x1a5)));
-        write(out, "recur", "long", in, runModel(BlockKinds.RECUR, in, new Reference.Recur(), 0.0));
+        for (Blocks.Block<?> block : Blocks.all()) {
+            Formulas formulas = formulas(block);
+            if (formulas == null) {
+                System.err.println("ExampleRuns: no reference formulas for " + block.name() + " (add them to "
+                        + (block.isUserCode() ? "UCB_REFERENCES" : "Reference.MODELS") + ")");
+                System.exit(1);
+            }
+            BlockKind kind = BlockKinds.of(block);
+            // The worked example: the table of the block's documentation.
+            double T = block.exampleStep().doubleValue();
+            Inputs in = worked(block);
+            write(out, block.name(), "worked", in, run(kind, formulas.standIn().make(block, T), in, T));
+            T = formulas.longStep();
+            int n = formulas.longSamples();
+            in = new Inputs(grid(0.0, T, n), block.inputs().toArray(new String[0]), formulas.longInputs().make(n));
+            write(out, block.name(), "long", in, run(kind, formulas.standIn().make(block, T), in, T));
+        }
     }
 }

@@ -34,7 +34,9 @@ set(cases
   "7|param gain setGain getGain 1.5|:8: param takes NAME SET GET INIT LOAD"
   "3|summary y = \"u\"|:4: demo's summary may hold no"
   "6|#|:1: block demo has no 'states' line"
-  "+|show gian|:14: demo has no parameter 'gian' to show")
+  "+|show gian|:14: demo has no parameter 'gian' to show"
+  "+|warn gain x y is NaN|:14: demo.gain's value to warn of 'x' is not a decimal number"
+  "+|warn gian 0 y is NaN|:14: demo has no parameter 'gian' to warn of")
 
 get_filename_component(reader ${CMAKE_CURRENT_LIST_DIR}/../../cmake/KestrelCatalogue.cmake ABSOLUTE)
 file(MAKE_DIRECTORY ${SCRATCH})

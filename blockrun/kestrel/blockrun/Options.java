@@ -35,7 +35,7 @@ final class Options {
                 .description("Runs a Kestrel block on a signal, one sample at a time, through the block's native"
                         + " library in this JVM, and shows the result as a table, writes it as CSV, plots it or"
                         + " compares it with a reference.")
-                .footer(footer());
+                .footer(footer(Block.all()));
 
         spec.addPositional(PositionalParamSpec.builder()
                 .index("0").arity("0..1").paramLabel("BLOCK").type(String.class)
@@ -120,15 +120,16 @@ final class Options {
 
     /**
      * The help's last lines: the signals and the parameters of each block, as the block table
-     * has them, and the exit statuses.
+     * has them ({@code blocks}, in the table's order), and the exit statuses.
      */
-    static String[] footer() {
-        String signals = "Signals: " + signals("inputs", "input", b -> b.inputs) + ", "
-                + signals("outputs", "output", b -> b.outputs) + ", " + signals("states", "state", b -> b.states) + ".";
+    static String[] footer(List<Block> blocks) {
+        String signals = "Signals: " + signals(blocks, "inputs", "input", b -> b.inputs) + ", "
+                + signals(blocks, "outputs", "output", b -> b.outputs) + ", "
+                + signals(blocks, "states", "state", b -> b.states) + ".";
         List<String> parameters = new ArrayList<>();
-        byBlock(b -> b.parameters).forEach((names, blocks) -> {
+        byBlock(blocks, b -> b.parameters).forEach((names, named) -> {
             if (!names.isEmpty()) {
-                parameters.add(and(blocks) + " " + String.join(", ", names));
+                parameters.add(and(named) + " " + String.join(", ", names));
             }
         });
         return new String[] {
@@ -144,8 +145,9 @@ final class Options {
      * One kind of signal of every block: the names most blocks have, then the blocks that differ,
      * such as "inputs u (lagdiff: u0, u1; slopeacc: none)".
      */
-    private static String signals(String plural, String singular, Function<Block, List<String>> of) {
-        Map<List<String>, List<String>> groups = byBlock(of);
+    private static String signals(List<Block> blocks, String plural, String singular,
+            Function<Block, List<String>> of) {
+        Map<List<String>, List<String>> groups = byBlock(blocks, of);
         List<String> common = null;
         int most = 0;
         boolean several = false;
@@ -173,7 +175,7 @@ final class Options {
 
     /** The worked examples' start times: the one most have, then the others, "0; slopeacc 19". */
     private static String exampleStarts() {
-        Map<BigDecimal, List<String>> groups = byBlock(b -> b.exampleStart);
+        Map<BigDecimal, List<String>> groups = byBlock(Block.all(), b -> b.exampleStart);
         BigDecimal common = null;
         for (Map.Entry<BigDecimal, List<String>> group : groups.entrySet()) {
             if (common == null || group.getValue().size() > groups.get(common).size()) {
@@ -190,10 +192,10 @@ final class Options {
     }
 
     /** The blocks by what {@code of} gives for them, each value with the names of its blocks, in the table's order. */
-    private static <V> Map<V, List<String>> byBlock(Function<Block, V> of) {
+    private static <V> Map<V, List<String>> byBlock(List<Block> blocks, Function<Block, V> of) {
         Map<V, List<String>> groups = new LinkedHashMap<>();
-        for (String name : Block.names()) {
-            groups.computeIfAbsent(of.apply(Block.named(name)), value -> new ArrayList<>()).add(name);
+        for (Block block : blocks) {
+            groups.computeIfAbsent(of.apply(block), value -> new ArrayList<>()).add(block.name);
         }
         return groups;
     }

@@ -28,22 +28,4 @@ interface Stimulus {
                     + String.join(", ", SHAPES));
         };
     }
-
-    /**
-     * One input per row of {@code values}: it takes {@code values[i][j]} from the time
-     * {@code times[i][j]} after the start on and holds the last value.
-     */
-    static Stimulus held(double[][] times, double[][] values) {
-        return (k, tau, u) -> {
-            for (int input = 0; input < u.length; input++) {
-                double[] t = times[input];
-                int j = 0;
-                // A small margin keeps a breakpoint on a decimal grid point from being missed.
-                while (j + 1 < t.length && tau >= t[j + 1] - 1e-9) {
-                    j++;
-                }
-                u[input] = values[input][j];
-            }
-        };
-    }
 }

@@ -68,10 +68,11 @@ public interface BlockKind {
     }
 
     /**
-     * One value that describes the block: a label, the getter that reads it, or none when the
-     * library has no getter for it (then the driver shows the value it set, else
-     * {@code afterInit} of the parameter of the same name).
+     * One value that describes the block: a label, the parameter it shows, and the getter that
+     * reads it as a trace names it ("getKp()"), or none when the library has no getter for it:
+     * then the driver shows the value it set, else what {@code read} gives, the parameter's value
+     * after init.
      */
-    record Reading(String label, String getter, ToDoubleFunction<Object> read) {
+    record Reading(String label, String parameter, String getter, ToDoubleFunction<Object> read) {
     }
 }

@@ -66,10 +66,10 @@ public abstract class Driver {
             double value;
             if (reading.getter() != null) {
                 value = reading.read().applyAsDouble(host());
-                trace.line("after the last sample: " + reading.getter() + "() = " + value);
+                trace.line("after the last sample: " + reading.getter() + " = " + value);
             } else {
-                Double set = settings.get(reading.label());
-                value = set != null ? set : kind.parameter(reading.label()).afterInit();
+                Double set = settings.get(reading.parameter());
+                value = set != null ? set : reading.read().applyAsDouble(host());
             }
             s.append(s.length() == 0 ? "" : ", ").append(reading.label()).append(" = ").append(value);
         }

@@ -173,7 +173,9 @@ public final class JvmBenchmark {
                 cases.add(ucbCase("empty native", new Baselines.EmptyNative(), new Exchange(1, 1, 2, 0)));
             }
             cases.add(ucbCase(b.library + " init call", b.nativeBlock, new Exchange(b.n, b.m, b.p, 1)));
-            cases.add(ucbCase(b.library + " plain Java", b.plain, new Exchange(b.n, b.m, b.p, 0)));
+            if (b.plain != null) {
+                cases.add(ucbCase(b.library + " plain Java", b.plain, new Exchange(b.n, b.m, b.p, 0)));
+            }
         }
         final ModelBlock empty = new Baselines.EmptyModel();
         final Signal s = new Signal();
@@ -184,7 +186,9 @@ public final class JvmBenchmark {
             cases.add(new Case(model.library + " sample", calls -> driveModel(model.nativeModel, a, calls)));
             if (first) cases.add(new Case("3 empty natives", calls -> driveModel(empty, s, calls)));
             first = false;
-            cases.add(new Case(model.library + " plain Java", calls -> driveModel(model.plain, b, calls)));
+            if (model.plain != null) {
+                cases.add(new Case(model.library + " plain Java", calls -> driveModel(model.plain, b, calls)));
+            }
         }
         return cases;
     }
@@ -196,6 +200,9 @@ public final class JvmBenchmark {
      */
     static void checkPlainJavaAgrees() {
         for (BlockKind kind : BlockKinds.ALL) {
+            if (PlainJava.of(kind.name()) == null) {
+                continue;  // a block without a plain Java twin is timed on its own
+            }
             final Driver viaLibrary = Driver.of(kind, Trace.NONE);
             final Driver viaJava = Driver.of(kind, PlainJava.of(kind.name()), Trace.NONE);
             final double[] inputs = new double[kind.inputs().size()];

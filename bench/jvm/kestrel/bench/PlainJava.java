@@ -13,7 +13,7 @@ import Kestrel.SequentialDataProcessing.UserCodeBlock;
 final class PlainJava {
     private PlainJava() {}
 
-    /** The plain Java block of a library, by the library's name. */
+    /** The plain Java block of a library, by the library's name; null for a block that has none. */
     static Object of(String library) {
         return switch (library) {
             case "threeterm" -> new ThreeTerm();
@@ -23,7 +23,7 @@ final class PlainJava {
             case "scaler" -> new Scaler();
             case "runsum" -> new Runsum();
             case "recur" -> new Recur();
-            default -> throw new IllegalArgumentException("no plain Java block for " + library);
+            default -> null;
         };
     }
 

@@ -4,7 +4,7 @@ import static org.junit.jupiter.api.Assertions.assertEquals;
 
 import java.util.List;
 import org.junit.jupiter.params.ParameterizedTest;
-import org.junit.jupiter.params.provider.ValueSource;
+import org.junit.jupiter.params.provider.MethodSource;
 
 /**
  * Pseudo-random sequences of lifecycle calls on each model block, mirrored on {@link Reference}
@@ -41,8 +41,13 @@ class ModelGoldenVectorTest {
         }
     };
 
+    /** Every model block of the catalogue. */
+    static List<String> models() {
+        return RandomRun.MODEL_BLOCKS;
+    }
+
     @ParameterizedTest
-    @ValueSource(strings = {"scaler", "runsum", "recur"})
+    @MethodSource("models")
     void matchesTheReference(String name) {
         RandomRun.Tally tally = new RandomRun.ModelRun(name, PLAN, 0x5ca1_0005L + name.hashCode())
                 .run(CALLS);

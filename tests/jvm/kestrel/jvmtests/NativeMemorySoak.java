@@ -145,7 +145,7 @@ public final class NativeMemorySoak {
             libraries.add(new Library(block.name().toLowerCase(Locale.ROOT),
                     seed -> new RandomRun.UcbRun(block, UCB_PLAN, seed)::run));
         }
-        for (String name : List.of("scaler", "runsum", "recur")) {
+        for (String name : RandomRun.MODEL_BLOCKS) {
             libraries.add(new Library(name, seed -> new RandomRun.ModelRun(name, MODEL_PLAN, seed)::run));
         }
         return libraries;

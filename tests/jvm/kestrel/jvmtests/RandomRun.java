@@ -7,11 +7,11 @@ import java.util.Arrays;
 import java.util.EnumSet;
 import java.util.List;
 import java.util.Locale;
-import java.util.Map;
 import java.util.Random;
 import java.util.Set;
 import java.util.function.ObjDoubleConsumer;
 import java.util.function.Supplier;
+import kestrel.blocks.Blocks;
 import kestrel.drive.BlockKind;
 import kestrel.drive.BlockKinds;
 
@@ -298,7 +298,7 @@ final class RandomRun {
 
         /** The start time that slopeacc's oracle holds. */
         double startTime() {
-            return oracle.parameters[0];
+            return oracle.parameter("startTime");
         }
 
         /** Calls the setter on the host and the oracle. */
@@ -422,8 +422,10 @@ final class RandomRun {
         double value(ModelRun run);
     }
 
-    private static final Map<String, Supplier<Reference.Model>> MODELS = Map.of(
-            "scaler", Reference.Scaler::new, "runsum", Reference.Runsum::new, "recur", Reference.Recur::new);
+    /** The model blocks of the catalogue, in catalogue order. */
+    static final List<String> MODEL_BLOCKS =
+            Blocks.all().stream().filter(block -> !block.isUserCode()).map(Blocks.Block::name).toList();
+
 
     /** One model block's run: its host object, its reference and its tally. */
     static final class ModelRun {
@@ -448,7 +450,7 @@ final class RandomRun {
             this.tally = new Tally(name, seed);
             this.host = (ModelBlock) kind.create();
             this.gainHost = host instanceof GainModelBlock gain ? gain : null;
-            this.model = MODELS.get(name).get();
+            this.model = Reference.MODELS.get(name).get();
             BlockKind.Parameter field = kind.parameter("initGain");
             this.initGainField = field != null ? field.store() : null;
             this.initGain = field != null ? field.afterInit() : 0.0;
@@ -540,7 +542,7 @@ final class RandomRun {
             long own = seed * 7 + ++i;
             runs.add(() -> new UcbRun(block, ucb, own).run(calls));
         }
-        for (String name : List.of("scaler", "runsum", "recur")) {
+        for (String name : MODEL_BLOCKS) {
             long own = seed * 7 + ++i;
             runs.add(() -> new ModelRun(name, models, own).run(calls));
         }

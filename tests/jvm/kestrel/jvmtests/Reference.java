@@ -1,5 +1,8 @@
 package kestrel.jvmtests;
 
+import java.util.Map;
+import java.util.function.Supplier;
+
 /**
  * The seven blocks' formulas written again in Java, operation by operation in the order and
  * grouping of each block's equations. Java rounds every double operation to binary64 and never
@@ -72,6 +75,10 @@ final class Reference {
     }
 
     /** The variables of a model library and its lifecycle, as the Java side can observe them. */
+    /** Each model block's formulas, by library name: what the random runs and the reference runs take. */
+    static final Map<String, Supplier<Model>> MODELS = Map.of(
+            "scaler", Scaler::new, "runsum", Runsum::new, "recur", Recur::new);
+
     abstract static class Model {
         double inputSignal;
         double outputSignal;

@@ -5,15 +5,20 @@ import Kestrel.SequentialDataProcessing.DadudUcbIntegratorTest;
 import Kestrel.SequentialDataProcessing.DadudUcbPidBlock;
 import Kestrel.SequentialDataProcessing.DadudUcbRampTest;
 import Kestrel.SequentialDataProcessing.UserCodeBlock;
+import java.util.Locale;
 import java.util.function.Supplier;
+import kestrel.blocks.Blocks;
 
-/** The four user-code-block host classes, their counts, and a uniform way to drive them. */
+/**
+ * The user-code-block host classes, their counts (from the catalogue), and a uniform way to
+ * drive them.
+ */
 enum UcbBlock {
     // The count fields are each class's own, not the interface's: one small setter per class.
-    THREETERM(1, 1, 2, DadudUcbPidBlock::new, (b, n, m, p) -> { b.n = n; b.m = m; b.p = p; }),
-    HALFSTEP(1, 1, 1, DadudUcbIntegratorTest::new, (b, n, m, p) -> { b.n = n; b.m = m; b.p = p; }),
-    SLOPEACC(0, 1, 1, DadudUcbRampTest::new, (b, n, m, p) -> { b.n = n; b.m = m; b.p = p; }),
-    LAGDIFF(2, 1, 1, DadudUcbFirstTest::new, (b, n, m, p) -> { b.n = n; b.m = m; b.p = p; });
+    THREETERM(DadudUcbPidBlock::new, (b, n, m, p) -> { b.n = n; b.m = m; b.p = p; }),
+    HALFSTEP(DadudUcbIntegratorTest::new, (b, n, m, p) -> { b.n = n; b.m = m; b.p = p; }),
+    SLOPEACC(DadudUcbRampTest::new, (b, n, m, p) -> { b.n = n; b.m = m; b.p = p; }),
+    LAGDIFF(DadudUcbFirstTest::new, (b, n, m, p) -> { b.n = n; b.m = m; b.p = p; });
 
     /** Writes the public fields n, m, p of one host object. */
     @FunctionalInterface
@@ -36,11 +41,11 @@ enum UcbBlock {
     final int p;
     private final Supplier<Instance> factory;
 
-    <B extends UserCodeBlock> UcbBlock(int n, int m, int p, Supplier<B> create,
-            CountFields<B> fields) {
-        this.n = n;
-        this.m = m;
-        this.p = p;
+    <B extends UserCodeBlock> UcbBlock(Supplier<B> create, CountFields<B> fields) {
+        Blocks.Block<?> entry = Blocks.named(name().toLowerCase(Locale.ROOT));
+        this.n = entry.inputs().size();
+        this.m = entry.outputs().size();
+        this.p = entry.states().size();
         factory = () -> {
             B host = create.get();
             return new Instance(host, (nField, mField, pField) ->

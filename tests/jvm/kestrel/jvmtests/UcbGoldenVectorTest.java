@@ -4,6 +4,9 @@ import static kestrel.jvmtests.Bits.assertBits;
 import static org.junit.jupiter.api.Assertions.assertEquals;
 
 import Kestrel.SequentialDataProcessing.DadudUcbFirstTest;
+import java.util.Arrays;
+import java.util.Locale;
+import kestrel.blocks.Blocks;
 import org.junit.jupiter.api.Test;
 import org.junit.jupiter.params.ParameterizedTest;
 import org.junit.jupiter.params.provider.EnumSource;
@@ -74,6 +77,13 @@ class UcbGoldenVectorTest {
         RandomRun.Tally tally = new RandomRun.UcbRun(block, PLAN, 0x3e3e_0001L + block.ordinal())
                 .run(CALLS);
         assertEquals(0, tally.mismatches, tally::report);
+    }
+
+    /** A user-code block added to the catalogue but not here would be left out of every random run. */
+    @Test
+    void everyUserCodeBlockOfTheCatalogueIsRun() {
+        assertEquals(Blocks.all().stream().filter(Blocks.Block::isUserCode).map(Blocks.Block::name).toList(),
+                Arrays.stream(UcbBlock.values()).map(block -> block.name().toLowerCase(Locale.ROOT)).toList());
     }
 
     @Test

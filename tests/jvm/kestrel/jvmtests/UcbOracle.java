@@ -3,14 +3,14 @@ package kestrel.jvmtests;
 import static org.junit.jupiter.api.Assertions.assertArrayEquals;
 import static org.junit.jupiter.api.Assertions.assertEquals;
 
-import Kestrel.SequentialDataProcessing.DadudUcbIntegratorTest;
-import Kestrel.SequentialDataProcessing.DadudUcbPidBlock;
-import Kestrel.SequentialDataProcessing.DadudUcbRampTest;
 import Kestrel.SequentialDataProcessing.UserCodeBlock;
 import java.lang.reflect.Array;
+import java.util.ArrayList;
 import java.util.IdentityHashMap;
 import java.util.List;
+import java.util.Locale;
 import java.util.Map;
+import kestrel.blocks.Blocks;
 
 /**
  * One user-code-block library as a caller sees it, written again in Java: the exceptions of
@@ -21,36 +21,42 @@ import java.util.Map;
  */
 final class UcbOracle {
     final UcbBlock block;
+    /** The block's catalogue entry: its parameters, their defaults, setters and getters. */
+    private final Blocks.Block<?> entry;
+
+    /** The block's parameters as the library holds them, in catalogue order. */
+    final double[] parameters;
 
     /**
-     * The block's parameters in its own order: threeterm Kp, Ki, Kd; halfstep integratorGain,
-     * integratorInit, slope; slopeacc startTime, slope, integratorGain, integratorInit.
+     * What {@link #knownState} sets each parameter to, away from its default so that a later
+     * reset shows; a parameter not named here gets its default plus 1.5.
      */
-    final double[] parameters;
+    private static final Map<String, Double> KNOWN = Map.of(
+            "Kp", 5.0, "Ki", -0.25, "Kd", 0.375, "slope", 7.5, "startTime", -10.0);
 
     private UcbOracle(UcbBlock block) {
         this.block = block;
-        parameters = switch (block) {
-            case THREETERM -> new double[3];
-            case HALFSTEP -> new double[3];
-            case SLOPEACC -> new double[4];
-            case LAGDIFF -> new double[0];
-        };
+        this.entry = entry(block);
+        parameters = new double[entry.parameters().size()];
+        for (int i = 0; i < parameters.length; ++i) parameters[i] = entry.parameters().get(i).loadValue();
     }
 
-    /** The library as it loads, before any call: every parameter 0.0. */
+    private static Blocks.Block<?> entry(UcbBlock block) {
+        return Blocks.named(block.name().toLowerCase(Locale.ROOT));
+    }
+
+    /** The library as it loads, before any call: every parameter at its value at load. */
     static UcbOracle loadTime(UcbBlock block) {
         return new UcbOracle(block);
     }
 
-    /** The setters a block exports, by name. */
+    /** The setters a block exports, by name, in catalogue order. */
     static List<String> setters(UcbBlock block) {
-        return switch (block) {
-            case THREETERM -> List.of("setKp", "setKi", "setKd");
-            case HALFSTEP -> List.of("setSlope");
-            case SLOPEACC -> List.of("setStartTime");
-            case LAGDIFF -> List.of();
-        };
+        List<String> setters = new ArrayList<>();
+        for (Blocks.Parameter<?> parameter : entry(block).parameters()) {
+            if (parameter.hasSetter()) setters.add(parameter.setterName());
+        }
+        return setters;
     }
 
     /**
@@ -63,94 +69,73 @@ final class UcbOracle {
         UserCodeBlock host = block.create().host();
         block.exchange().flags(0, 1, 1).call(host);
         oracle.resetParameters();
-        switch (block) {
-            case THREETERM -> {
-                oracle.set(host, "setKp", 5.0);
-                oracle.set(host, "setKi", -0.25);
-                oracle.set(host, "setKd", 0.375);
-            }
-            case HALFSTEP -> oracle.set(host, "setSlope", 7.5);
-            case SLOPEACC -> oracle.set(host, "setStartTime", -10.0);
-            case LAGDIFF -> {
+        for (Blocks.Parameter<?> parameter : oracle.entry.parameters()) {
+            if (parameter.hasSetter()) {
+                oracle.set(host, parameter.setterName(),
+                        KNOWN.getOrDefault(parameter.name(), parameter.initValue() + 1.5));
             }
         }
         return oracle;
     }
 
+    /** An init call: each parameter that it sets back to its default (halfstep's slope it keeps). */
     private void resetParameters() {
-        switch (block) {
-            case THREETERM -> {
-                parameters[0] = 1000.0;
-                parameters[1] = 0.001;
-                parameters[2] = 0.001;
-            }
-            case HALFSTEP -> {  // the slope is neither reset nor used
-                parameters[0] = 2.0;
-                parameters[1] = 10.0;
-            }
-            case SLOPEACC -> {
-                parameters[0] = 20.0;
-                parameters[1] = 2.0;
-                parameters[2] = 5.0;
-                parameters[3] = 3.0;
-            }
-            case LAGDIFF -> {
-            }
+        for (int i = 0; i < parameters.length; ++i) {
+            Blocks.Parameter<?> parameter = entry.parameters().get(i);
+            if (parameter.resetByInit()) parameters[i] = parameter.initValue();
         }
+    }
+
+    /** The parameter {@code name} as the oracle holds it. */
+    double parameter(String name) {
+        return parameters[entry.parameters().indexOf(entry.parameter(name))];
     }
 
     /** Calls the setter on {@code host} and stores the value where the library does. */
     void set(UserCodeBlock host, String setter, double value) {
-        switch (setter) {
-            case "setKp" -> { ((DadudUcbPidBlock) host).setKp(value); parameters[0] = value; }
-            case "setKi" -> { ((DadudUcbPidBlock) host).setKi(value); parameters[1] = value; }
-            case "setKd" -> { ((DadudUcbPidBlock) host).setKd(value); parameters[2] = value; }
-            case "setSlope" -> {
-                ((DadudUcbIntegratorTest) host).setSlope(value);
-                parameters[2] = value;
+        for (int i = 0; i < parameters.length; ++i) {
+            Blocks.Parameter<?> parameter = entry.parameters().get(i);
+            if (setter.equals(parameter.setterName())) {
+                store(entry, host, parameter.name(), value);
+                parameters[i] = value;
+                return;
             }
-            case "setStartTime" -> {
-                ((DadudUcbRampTest) host).setStartTime(value);
-                parameters[0] = value;
-            }
-            default -> throw new IllegalArgumentException(block + " has no " + setter);
         }
+        throw new IllegalArgumentException(block + " has no " + setter);
+    }
+
+    private static <T> void store(Blocks.Block<T> entry, UserCodeBlock host, String name, double value) {
+        entry.set(entry.hostClass().cast(host), name, value);
     }
 
     /** The getters a block exports, by name, in the order of {@link #readings}. */
     static List<String> getters(UcbBlock block) {
-        return switch (block) {
-            case THREETERM -> List.of("getKp", "getKi", "getKd");
-            case HALFSTEP -> List.of("getIntegratorGain", "getIntegratorInit", "getSlope");
-            case SLOPEACC -> List.of("getSlope", "getIntegratorGain", "getIntegratorInit");
-            case LAGDIFF -> List.of();
-        };
+        List<String> getters = new ArrayList<>();
+        for (Blocks.Parameter<?> parameter : entry(block).parameters()) {
+            if (parameter.hasGetter()) getters.add(parameter.getterName());
+        }
+        return getters;
     }
 
     /** What the getters return, in the order of {@link #expectedReadings}. */
     double[] readings(UserCodeBlock host) {
-        return switch (block) {
-            case THREETERM -> {
-                DadudUcbPidBlock b = (DadudUcbPidBlock) host;
-                yield new double[] {b.getKp(), b.getKi(), b.getKd()};
-            }
-            case HALFSTEP -> {
-                DadudUcbIntegratorTest b = (DadudUcbIntegratorTest) host;
-                yield new double[] {b.getIntegratorGain(), b.getIntegratorInit(), b.getSlope()};
-            }
-            case SLOPEACC -> {
-                DadudUcbRampTest b = (DadudUcbRampTest) host;
-                yield new double[] {b.getSlope(), b.getIntegratorGain(), b.getIntegratorInit()};
-            }
-            case LAGDIFF -> new double[0];
-        };
+        return readings(entry, host);
+    }
+
+    private static <T> double[] readings(Blocks.Block<T> entry, UserCodeBlock host) {
+        T typed = entry.hostClass().cast(host);
+        return entry.parameters().stream().filter(Blocks.Parameter::hasGetter)
+                .mapToDouble(parameter -> parameter.get(typed)).toArray();
     }
 
     /** What the getters must return, as the oracle holds the parameters. */
     double[] expectedReadings() {
-        return block == UcbBlock.SLOPEACC
-                ? new double[] {parameters[1], parameters[2], parameters[3]}
-                : parameters.clone();
+        double[] expected = new double[getters(block).size()];
+        int j = 0;
+        for (int i = 0; i < parameters.length; ++i) {
+            if (entry.parameters().get(i).hasGetter()) expected[j++] = parameters[i];
+        }
+        return expected;
     }
 
     /** Every getter of the library, read through {@code host}, returns what the oracle holds. */
@@ -200,11 +185,12 @@ final class UcbOracle {
         boolean initMode = initFlag != 0;
         Reference.Step step = switch (block) {
             case THREETERM -> Reference.threeTerm(inputs[0], realInfo[1], states, initMode,
-                    parameters[0], parameters[1], parameters[2]);
+                    parameter("Kp"), parameter("Ki"), parameter("Kd"));
             case HALFSTEP -> Reference.halfStep(inputs[0], realInfo[1], states[0], initMode,
-                    parameters[0], parameters[1]);
+                    parameter("integratorGain"), parameter("integratorInit"));
             case SLOPEACC -> Reference.slopeAcc(realInfo[0], realInfo[1], states[0], initMode,
-                    parameters[0], parameters[1], parameters[2], parameters[3]);
+                    parameter("startTime"), parameter("slope"), parameter("integratorGain"),
+                    parameter("integratorInit"));
             case LAGDIFF -> Reference.lagDiff(inputs[0], inputs[1], states[0], initMode);
         };
         ((double[]) arguments[5])[0] = step.output();
