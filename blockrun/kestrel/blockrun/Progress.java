@@ -12,7 +12,8 @@ import java.util.function.DoubleSupplier;
  * that showed it ends with one line that sums it up.
  */
 final class Progress {
-    private static final long SHOW_AFTER = 1_000_000_000L;
+    /** A second, or the milliseconds of -Dblockrun.progress.after (the tests show it at once). */
+    private static final long SHOW_AFTER = Long.getLong("blockrun.progress.after", 1000) * 1_000_000L;
     private static final long REDRAW = 200_000_000L;
 
     private final PrintStream out;

@@ -24,16 +24,20 @@ class LongRunTest {
         return Launcher.exec(Launcher.BLOCKRUN, dir, null, List.of(args), UNCHECKED);
     }
 
-    /** Runs {@code command} (a shell command line) on a terminal of its own, as script(1) gives it. */
+    /**
+     * Runs {@code command} (a shell command line) on a terminal of its own, as script(1) gives it,
+     * with the bar shown from the start: however fast the machine, the run has one to show.
+     */
     private static Launcher.Result onTerminal(Path dir, String command) {
-        return Launcher.exec(Path.of("script"), dir, null, List.of("-qec", command, "/dev/null"), UNCHECKED);
+        return Launcher.exec(Path.of("script"), dir, null, List.of("-qec", command, "/dev/null"),
+                Map.of("BLOCKRUN_JAVA_OPTS", "-Dblockrun.progress.after=0"));
     }
 
     @Test
     void millionSamples(@TempDir Path dir) throws IOException {
         // halfstep, T = 0.5, u = 0 at the init call and 1 after: y(k) = 2 (10 + 0.5 (k - 0.5)) for
         // k >= 1 and x(k) = 10 + 0.5 (k - 1), every one exact in binary64.
-        // On a terminal (script(1) gives it one) a run of more than a second shows its progress.
+        // On a terminal (script(1) gives it one) a run shows its progress.
         Launcher.Result run = onTerminal(dir,
                 Launcher.BLOCKRUN.toAbsolutePath() + " halfstep --stimulus step --stop-time 499999.5 --output-file out.csv");
         assertEquals(0, run.exit(), run.out() + run.err());
