@@ -185,8 +185,9 @@ cell() {
     : >"$root/$name.native.log"
     if [[ $only != jvm ]]; then
         # The seeds' check does not touch the cell's libraries, and its scratch folder is shared
-        # by the cells that run at once: it runs with the preset, not here.
-        LD_LIBRARY_PATH=$PWD/$dir ctest --preset "$tests" -L native -E '^fuzz_seeds\.' -j "$build_jobs" \
+        # by the cells that run at once: it runs with the preset, not here. It is left out by its
+        # label, as -E would replace the preset's own exclusions (i386's).
+        LD_LIBRARY_PATH=$PWD/$dir ctest --preset "$tests" -L native -LE '^seeds$' -j "$build_jobs" \
             >"$root/$name.native.log" 2>&1 || verdict=FAILED
     fi
     local native

@@ -13,9 +13,13 @@ import java.util.stream.Stream;
 import org.junit.jupiter.api.Test;
 import org.junit.jupiter.api.io.TempDir;
 import org.junit.jupiter.params.ParameterizedTest;
+import org.junit.jupiter.params.provider.CsvSource;
 import org.junit.jupiter.params.provider.ValueSource;
 
-/** What the launcher gives the JVM: a UTF-8 locale, and a class-data archive of its own making. */
+/**
+ * What the launcher gives the JVM: a UTF-8 locale, a class-data archive of its own making, and the
+ * libraries of its architecture.
+ */
 class LauncherTest {
     private static final String INPUT = "time,u\n0,1\n1,2\n";
     private static final String RESULT = "time,u,y\n0.0,1.0,1.22\n1.0,2.0,2.44\n";
@@ -91,6 +95,44 @@ class LauncherTest {
         assertEquals(0, run.exit(), run.err());
         assertEquals("", run.err());
         assertEquals(List.of(file), list(dir));
+    }
+
+    /**
+     * An installation that holds the armel and the armhf libraries side by side: each JVM gets its
+     * own, though both call their architecture "arm". The JVM is told by its home's release file
+     * and its loader (soft or hard float), or, without a release file, by what it says of itself.
+     * The stand-in JVM prints the library path it is given.
+     */
+    @ParameterizedTest
+    @CsvSource({"true, ld-linux.so.3, arm-linux-gnueabi", "true, ld-linux-armhf.so.3, arm-linux-gnueabihf",
+        "false, ld-linux.so.3, arm-linux-gnueabi", "false, ld-linux-armhf.so.3, arm-linux-gnueabihf"})
+    void armJvmsGetTheirOwnLibraries(boolean releaseFile, String loader, String triplet) throws IOException {
+        Path prefix = dir.resolve("usr");
+        Files.createDirectories(prefix.resolve("bin"));
+        Files.copy(Launcher.BLOCKRUN.toAbsolutePath().getParent().resolveSibling("blockrun/install/blockrun"),
+                prefix.resolve("bin/blockrun"));
+        prefix.resolve("bin/blockrun").toFile().setExecutable(true);
+        for (String installed : List.of("arm-linux-gnueabi", "arm-linux-gnueabihf")) {
+            Files.createDirectories(prefix.resolve("lib/" + installed + "/jni"));
+            Files.writeString(prefix.resolve("lib/" + installed + "/jni/libthreeterm.so"), "");
+        }
+        Path home = dir.resolve("jvm");
+        Files.createDirectories(home.resolve("bin"));
+        if (releaseFile) {
+            Files.writeString(home.resolve("release"), "JAVA_VERSION=\"17.0.15\"\nOS_ARCH=\"arm\"\n");
+        }
+        Path java = Files.writeString(home.resolve("bin/java"), "#!/bin/sh\n"
+                + "# started by /lib/" + loader + "\n"
+                + "case \"$*\" in *-XshowSettings*) printf '    os.arch = arm\\n    java.library.path = /usr/lib/"
+                + triplet + "/jni\\n' >&2; exit 0 ;; esac\n"
+                + "for a; do case $a in -Djava.library.path=*) echo \"$a\" ;; esac; done\n");
+        java.toFile().setExecutable(true);
+        Path noCache = Files.writeString(dir.resolve("no-cache"), "");
+        Launcher.Result run = Launcher.exec(prefix.resolve("bin/blockrun"), dir, null, List.of("threeterm"),
+                Map.of("JAVA_HOME", home.toString(), "XDG_CACHE_HOME", noCache.toString()));
+        assertEquals(0, run.exit(), run.err());
+        assertEquals("-Djava.library.path=" + prefix.toRealPath().resolve("bin/../lib/" + triplet + "/jni") + "\n",
+                run.out());
     }
 
     private static List<Path> list(Path folder) throws IOException {
