@@ -24,7 +24,12 @@ build=build/bench
 java=$(sed -n 's/^Java_JAVA_EXECUTABLE:[A-Z]*=//p' "$build/CMakeCache.txt")
 
 if $quick; then
-    benchmark_args=(--benchmark_min_time=0.001)
+    # Google Benchmark 1.8 (Debian 13) wants the unit of the time; 1.7 (Debian 12) takes a bare
+    # number, and refuses the unit.
+    min_time=0.001
+    usage=$("$build/bench/blocks_benchmark" --help 2>&1 || true)
+    [[ $usage == *'<float>s'* ]] && min_time=0.001s
+    benchmark_args=("--benchmark_min_time=$min_time")
     calls=200
     jvm_args=(--quick)
     startup_runs=3
