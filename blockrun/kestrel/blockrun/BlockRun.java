@@ -42,7 +42,7 @@ public final class BlockRun implements Callable<Integer> {
     private boolean trace;
     private boolean examples;
     /** What was parsed: whether an option was given, beside the value it holds. */
-    private CommandSpec spec;
+    private CommandSpec model;
 
     private final PrintStream out;
     private final PrintStream err;
@@ -102,8 +102,8 @@ public final class BlockRun implements Callable<Integer> {
     /** Runs the command line and returns the exit status. */
     static int run(String[] args, PrintStream out, PrintStream err) {
         BlockRun blockRun = new BlockRun(out, err);
-        blockRun.spec = Options.spec(blockRun);
-        CommandLine command = new CommandLine(blockRun.spec);
+        blockRun.model = Options.model(blockRun);
+        CommandLine command = new CommandLine(blockRun.model);
         command.setOut(new java.io.PrintWriter(out, true));
         command.setErr(new java.io.PrintWriter(err, true));
         command.setParameterExceptionHandler((e, arguments) -> {
@@ -192,7 +192,7 @@ public final class BlockRun implements Callable<Integer> {
 
     /** Takes the parsed command line into the fields. */
     private void parsed() {
-        blockName = spec.positionalParameters().get(0).getValue();
+        blockName = model.positionalParameters().get(0).getValue();
         inputFile = value("--input-file");
         delimiter = value("--delimiter");
         outputFile = value("--output-file");
@@ -226,11 +226,11 @@ public final class BlockRun implements Callable<Integer> {
 
     /** What the option holds: its value if given, else its default (null where it has none). */
     private <T> T value(String option) {
-        return spec.findOption(option).getValue();
+        return model.findOption(option).getValue();
     }
 
     private boolean given(String option) {
-        return spec.commandLine().getParseResult().hasMatchedOption(option);
+        return model.commandLine().getParseResult().hasMatchedOption(option);
     }
 
     /** Any of {@code options} given without {@code option} is an error. */
@@ -245,7 +245,7 @@ public final class BlockRun implements Callable<Integer> {
     }
 
     private int examples() {
-        ParseResult parsed = spec.commandLine().getParseResult();
+        ParseResult parsed = model.commandLine().getParseResult();
         if (blockName != null || parsed.matchedOptions().size() > 1) {
             throw new UsageException("--examples takes no BLOCK and no other option");
         }

@@ -25,10 +25,10 @@ final class Options {
     }
 
     /** The command line whose parsed options {@code command} reads when it is called. */
-    static CommandSpec spec(Object command) {
-        CommandSpec spec = CommandSpec.wrapWithoutInspection(command);
-        spec.name("blockrun").version("blockrun " + BuildInfo.VERSION);
-        spec.usageMessage()
+    static CommandSpec model(Object command) {
+        CommandSpec model = CommandSpec.wrapWithoutInspection(command);
+        model.name("blockrun").version("blockrun " + BuildInfo.VERSION);
+        model.usageMessage()
                 .sortOptions(false)
                 .autoWidth(true)
                 .abbreviateSynopsis(true)
@@ -37,61 +37,61 @@ final class Options {
                         + " compares it with a reference.")
                 .footer(footer(Block.all()));
 
-        spec.addPositional(PositionalParamSpec.builder()
+        model.addPositional(PositionalParamSpec.builder()
                 .index("0").arity("0..1").paramLabel("BLOCK").type(String.class)
                 .completionCandidates(Block.names())
                 .description(or(Block.names()))
                 .build());
 
-        spec.addOption(option("--input-file", "FILE", String.class, null,
+        model.addOption(option("--input-file", "FILE", String.class, null,
                 "CSV input: time, then one column per input ('-' for standard input; FILE.gz is read"
                         + " compressed)"));
-        spec.addOption(option("--delimiter", "SEP", String.class, ",",
+        model.addOption(option("--delimiter", "SEP", String.class, ",",
                 "the separator of the CSV files read: ',', ';' or tab (default '${DEFAULT-VALUE}'); with ';'"
                         + " or tab, a decimal comma (1,5) reads as a number"));
-        spec.addOption(repeated("--map", "INPUT=COLUMN", new Assignment.Converter("INPUT=COLUMN", "--map u=y"),
+        model.addOption(repeated("--map", "INPUT=COLUMN", new Assignment.Converter("INPUT=COLUMN", "--map u=y"),
                 "take the block's INPUT from COLUMN of the input file; repeatable, once per input; columns"
                         + " that no input uses are then ignored"));
-        spec.addOption(option("--output-file", "FILE", String.class, null,
+        model.addOption(option("--output-file", "FILE", String.class, null,
                 "write the result as CSV ('-' for standard output; FILE.gz is written compressed);"
                         + " without it, a table goes to standard output"));
-        spec.addOption(option("--start-time", "T", decimal(), null,
+        model.addOption(option("--start-time", "T", decimal(), null,
                 "first time of the grid (default " + exampleStarts() + ", as in its worked example)"));
-        spec.addOption(option("--stop-time", "T", decimal(), null,
+        model.addOption(option("--stop-time", "T", decimal(), null,
                 "last time of the grid (default: as many samples as the worked example)"));
-        spec.addOption(option("--step-size", "T", decimal(), null,
+        model.addOption(option("--step-size", "T", decimal(), null,
                 "sample period, realInfo[1] of the user-code blocks, and the grid's spacing"
                         + " (default: the worked example's; with --input-file, the spacing of its times)"));
-        spec.addOption(option("--stimulus", "SHAPE", String.class, null,
+        model.addOption(option("--stimulus", "SHAPE", String.class, null,
                 "step, ramp or sine on the first input, the others 0 (default: the inputs of the"
                         + " block's worked example, held beyond it)"));
-        spec.addOption(option("--amplitude", "A", real(), "1",
+        model.addOption(option("--amplitude", "A", real(), "1",
                 "height of the stimulus (default ${DEFAULT-VALUE})"));
-        spec.addOption(option("--period", "P", real(), "1",
+        model.addOption(option("--period", "P", real(), "1",
                 "period of the sine, time the ramp takes to rise by A (default ${DEFAULT-VALUE})"));
-        spec.addOption(repeated("--set", "NAME=VALUE", new Assignment.Converter("NAME=VALUE", "--set Kp=2"),
+        model.addOption(repeated("--set", "NAME=VALUE", new Assignment.Converter("NAME=VALUE", "--set Kp=2"),
                 "set a parameter from the first sample on; repeatable"));
-        spec.addOption(option("--plot", "FILE", String.class, null,
+        model.addOption(option("--plot", "FILE", String.class, null,
                 "plot the inputs and outputs into FILE.png or FILE.svg"));
-        spec.addOption(option("--plot-size", "WxH", String.class, Plotter.DEFAULT_SIZE,
+        model.addOption(option("--plot-size", "WxH", String.class, Plotter.DEFAULT_SIZE,
                 "size of the plot in pixels (default ${DEFAULT-VALUE})"));
-        spec.addOption(option("--plot-style", "STYLE", new StyleConverter(), "steps",
+        model.addOption(option("--plot-style", "STYLE", new StyleConverter(), "steps",
                 "steps: each sample held until the next, as the block sees it; lines: samples joined by"
                         + " straight lines (default ${DEFAULT-VALUE})"));
-        spec.addOption(option("--compare", "FILE", String.class, null,
+        model.addOption(option("--compare", "FILE", String.class, null,
                 "compare each output with the same column of this reference CSV; without"
                         + " --output-file, print only the comparison"));
-        spec.addOption(option("--abs-tol", "X", real(), "0",
+        model.addOption(option("--abs-tol", "X", real(), "0",
                 "absolute tolerance of --compare (default ${DEFAULT-VALUE})"));
-        spec.addOption(option("--rel-tol", "X", real(), "0",
+        model.addOption(option("--rel-tol", "X", real(), "0",
                 "relative tolerance of --compare, as a part of the reference value (default ${DEFAULT-VALUE})"));
-        spec.addOption(option("--ulp-tol", "N", ulps(), "0",
+        model.addOption(option("--ulp-tol", "N", ulps(), "0",
                 "tolerance of --compare in ULPs (default ${DEFAULT-VALUE})"));
-        spec.addOption(flag("print every native call to standard error", "--trace").build());
-        spec.addOption(flag("run every block through its worked example and print the tables", "--examples").build());
-        spec.addOption(flag("Show this help message and exit.", "-h", "--help").usageHelp(true).build());
-        spec.addOption(flag("Print version information and exit.", "-V", "--version").versionHelp(true).build());
-        return spec;
+        model.addOption(flag("print every native call to standard error", "--trace").build());
+        model.addOption(flag("run every block through its worked example and print the tables", "--examples").build());
+        model.addOption(flag("Show this help message and exit.", "-h", "--help").usageHelp(true).build());
+        model.addOption(flag("Print version information and exit.", "-V", "--version").versionHelp(true).build());
+        return model;
     }
 
     private static OptionSpec option(String name, String label, Class<?> type, String defaultValue,

@@ -21,7 +21,7 @@ final class Completion {
             System.err.println("usage: Completion FILE");
             System.exit(2);
         }
-        CommandLine command = new CommandLine(Options.spec(new BlockRun(System.out, System.err)));
+        CommandLine command = new CommandLine(Options.model(new BlockRun(System.out, System.err)));
         String script = AutoComplete.bash("blockrun", command);
         // bash sources a completion file: a #! line would only suggest it runs on its own.
         if (script.startsWith("#!")) {

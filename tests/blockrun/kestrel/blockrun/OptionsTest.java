@@ -19,15 +19,15 @@ import picocli.CommandLine.Model.OptionSpec;
 
 /** blockrun's command line as picocli builds it: the help, the version and the defaults. */
 class OptionsTest {
-    private static CommandSpec spec() {
-        return Options.spec(new BlockRun(System.out, System.err));
+    private static CommandSpec model() {
+        return Options.model(new BlockRun(System.out, System.err));
     }
 
     /** An option with a default shows it through the help's variable, and states no other. */
     @Test
     void eachDefaultIsWrittenOnce() {
         int defaults = 0;
-        for (OptionSpec option : spec().options()) {
+        for (OptionSpec option : model().options()) {
             // As written, before picocli puts the values in.
             String description = String.join(" ", option.toBuilder().description());
             if (option.defaultValue() != null) {
@@ -66,7 +66,7 @@ class OptionsTest {
     /** What the help says of the blocks comes from the block table. */
     @Test
     void helpDescribesTheBlockTable() {
-        String help = new CommandLine(spec()).getUsageMessage(CommandLine.Help.Ansi.OFF);
+        String help = new CommandLine(model()).getUsageMessage(CommandLine.Help.Ansi.OFF);
         String flat = help.replaceAll("\\s+", " ");
         // The last block is "or"-joined, whichever it is: recur, or one added after it.
         assertTrue(Pattern.compile("\\[BLOCK\\] threeterm, halfstep, slopeacc, lagdiff, scaler, runsum"
