@@ -12,13 +12,11 @@ set -euo pipefail
 program=${1:?usage: count_instructions.sh <instruction_count program> [calls]}
 calls=${2:-1000}
 
-# The library's own instructions per call at or below its catalogue's "instructions" are the
-# target: what a plain, straight-line bridge, protocol and block take through the same table.
-# A model's target is a rough one: its few instructions move with the compiler.
-catalogue=$(dirname "$0")/../blocks/catalogue.sh
-declare -A target family
-while read -r name value; do target[$name]=$value; done < <("$catalogue" instructions)
-while read -r name value; do family[$name]=$value; done < <("$catalogue" family)
+# The library's own instructions per call at or below these targets: what a plain,
+# straight-line bridge, protocol and block take through the same table. A model's target is a
+# rough one: its few instructions move with the compiler.
+declare -A target=([threeterm]=440 [halfstep]=415 [slopeacc]=427 [lagdiff]=392 [scaler]=30 [runsum]=30 [recur]=30)
+declare -A family=([scaler]=model [runsum]=model [recur]=model)
 
 collected() {  # <path> <exports> <calls>: instructions callgrind collected
     local toggles=() symbol out

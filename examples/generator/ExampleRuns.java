@@ -14,9 +14,9 @@ import java.util.List;
 import java.util.Map;
 import java.util.function.BiFunction;
 import java.util.function.Supplier;
+import kestrel.blocks.Block;
 import kestrel.blocks.Blocks;
-import kestrel.drive.BlockKind;
-import kestrel.drive.BlockKinds;
+import kestrel.blocks.Parameter;
 import kestrel.drive.Driver;
 import kestrel.drive.Trace;
 
@@ -199,15 +199,15 @@ public final class ExampleRuns {
      * and then one sample per row. The output table holds time, the inputs, y, and the states
      * that entered each call (on the init call, the zero states that the caller passes in).
      */
-    static Table run(BlockKind kind, Object standIn, Inputs in, double samplePeriod) {
+    static Table run(Block<?> block, Object standIn, Inputs in, double samplePeriod) {
         int n = in.samples();
         double[] y = new double[n];
-        double[][] statesIn = new double[kind.states().size()][n];
-        Driver driver = Driver.of(kind, standIn, Trace.NONE);
+        double[][] statesIn = new double[block.states().size()][n];
+        Driver driver = Driver.of(block, standIn, Trace.NONE);
         driver.start(Map.of(), samplePeriod);
-        double[] inputs = new double[kind.inputs().size()];
+        double[] inputs = new double[block.inputs().size()];
         double[] output = new double[1];
-        double[] states = new double[kind.states().size()];
+        double[] states = new double[block.states().size()];
         for (int k = 0; k < n; ++k) {
             for (int i = 0; i < inputs.length; ++i) inputs[i] = in.columns()[i][k];
             driver.sample(k, in.time()[k], inputs, output, states);
@@ -216,13 +216,13 @@ public final class ExampleRuns {
         }
         driver.finish();
         Table table = inputTable(in).add("y", y);
-        for (int i = 0; i < states.length; ++i) table.add(kind.states().get(i), statesIn[i]);
+        for (int i = 0; i < states.length; ++i) table.add(block.states().get(i), statesIn[i]);
         return table;
     }
 
     /** A stand-in for a block's library, made of its reference formulas and the block's defaults. */
     interface StandIn {
-        Object make(Blocks.Block<?> block, double samplePeriod);
+        Object make(Block<?> block, double samplePeriod);
     }
 
     /** The inputs of a long run: one column per input of the block, each of {@code samples} values. */
@@ -238,20 +238,20 @@ public final class ExampleRuns {
     }
 
     /** A user-code block's stand-in: its reference formulas called once per ucbHook. */
-    static StandIn ucb(BiFunction<Blocks.Block<?>, Double, UcbCall> formulas) {
+    static StandIn ucb(BiFunction<Block<?>, Double, UcbCall> formulas) {
         return (block, T) -> new UcbStandIn(formulas.apply(block, T));
     }
 
     /** A model's stand-in: its reference formulas, init(true) loading the initGain field if it has one. */
     static StandIn model(Supplier<Reference.Model> formulas) {
         return (block, T) -> {
-            Blocks.Parameter<?> initGain = block.parameter("initGain");
+            Parameter<?> initGain = block.parameter("initGain");
             return new ModelStandIn(formulas.get(), initGain == null ? 0.0 : initGain.loadValue());
         };
     }
 
     /** The value an init call gives the block's parameter {@code name}, as the catalogue says. */
-    static double init(Blocks.Block<?> block, String name) {
+    static double init(Block<?> block, String name) {
         return block.parameter(name).initValue();
     }
 
@@ -287,7 +287,7 @@ public final class ExampleRuns {
     static final Signals MODEL_LONG_INPUT = n -> new double[][] {sum(chirp(n, 1.0, 0.001, 0.4), prbs(n, 0.5, 7, 0x0c3))};
 
     /** A block's reference run, or null when there are no formulas for it. */
-    static Formulas formulas(Blocks.Block<?> block) {
+    static Formulas formulas(Block<?> block) {
         if (block.isUserCode()) {
             return UCB_REFERENCES.get(block.name());
         }
@@ -297,7 +297,7 @@ public final class ExampleRuns {
     }
 
     /** The block's worked example, on its catalogue grid with its catalogue inputs. */
-    static Inputs worked(Blocks.Block<?> block) {
+    static Inputs worked(Block<?> block) {
         int n = block.exampleSamples();
         double[] time = new double[n];
         double[][] columns = new double[block.inputs().size()][n];
@@ -327,22 +327,21 @@ public final class ExampleRuns {
             System.exit(2);
         }
         Path out = Path.of(args[0]);
-        for (Blocks.Block<?> block : Blocks.all()) {
+        for (Block<?> block : Blocks.all()) {
             Formulas formulas = formulas(block);
             if (formulas == null) {
                 System.err.println("ExampleRuns: no reference formulas for " + block.name() + " (add them to "
                         + (block.isUserCode() ? "UCB_REFERENCES" : "Reference.MODELS") + ")");
                 System.exit(1);
             }
-            BlockKind kind = BlockKinds.of(block);
             // The worked example: the table of the block's documentation.
             double T = block.exampleStep().doubleValue();
             Inputs in = worked(block);
-            write(out, block.name(), "worked", in, run(kind, formulas.standIn().make(block, T), in, T));
+            write(out, block.name(), "worked", in, run(block, formulas.standIn().make(block, T), in, T));
             T = formulas.longStep();
             int n = formulas.longSamples();
             in = new Inputs(grid(0.0, T, n), block.inputs().toArray(new String[0]), formulas.longInputs().make(n));
-            write(out, block.name(), "long", in, run(kind, formulas.standIn().make(block, T), in, T));
+            write(out, block.name(), "long", in, run(block, formulas.standIn().make(block, T), in, T));
         }
     }
 }

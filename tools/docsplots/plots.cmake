@@ -29,10 +29,17 @@ run(${JAVA} -Djava.awt.headless=true -cp ${DOCSPLOTS_CLASS_PATH} kestrel.docsplo
 
 # The step responses: each block's answer to a unit step on its first input, which is 0 at the
 # init call and 1 from the second sample on (a block without input shows what it makes of time),
-# with the options of the block's "stepplot" line in the catalogue.
-include(${CMAKE_CURRENT_LIST_DIR}/../../cmake/KestrelCatalogue.cmake)
-foreach(block IN LISTS KESTREL_BLOCKS)
-  if(KESTREL_BLOCK_${block}_STEPPLOT)
-    run(${BLOCKRUN} ${block} ${KESTREL_BLOCK_${block}_STEPPLOT} --plot "${out}/${block}-step.svg")
-  endif()
+# drawn by blockrun with these options, one block a line.
+set(step_plots
+  "threeterm --stimulus step --amplitude 1 --stop-time 2 --step-size 0.1 --set Kp=1 --set Ki=2 --set Kd=0.05"
+  "halfstep --stimulus step --amplitude 1 --stop-time 10 --step-size 0.5"
+  "slopeacc --start-time 15 --stop-time 30 --step-size 0.5"
+  "lagdiff --stimulus step --amplitude 1 --stop-time 10 --step-size 1"
+  "scaler --stimulus step --amplitude 1 --stop-time 10 --step-size 1"
+  "runsum --stimulus step --amplitude 1 --stop-time 10 --step-size 1"
+  "recur --stimulus step --amplitude 1 --stop-time 10 --step-size 1")
+foreach(plot IN LISTS step_plots)
+  separate_arguments(options UNIX_COMMAND "${plot}")
+  list(GET options 0 block)
+  run(${BLOCKRUN} ${options} --plot "${out}/${block}-step.svg")
 endforeach()

@@ -4,6 +4,8 @@ import picocli.CommandLine;
 import picocli.CommandLine.Model.CommandSpec;
 import picocli.CommandLine.ParseResult;
 
+import kestrel.blocks.Block;
+import kestrel.blocks.Blocks;
 import kestrel.drive.BlockFailure;
 import kestrel.drive.Driver;
 import kestrel.drive.Trace;
@@ -256,10 +258,13 @@ public final class BlockRun implements Callable<Integer> {
 
     private int runBlock() {
         if (blockName == null) {
-            throw new UsageException("missing BLOCK: one of " + String.join(", ", Block.names())
+            throw new UsageException("missing BLOCK: one of " + String.join(", ", Blocks.names())
                     + " (or --examples, or --help)");
         }
-        Block block = Block.named(blockName);
+        Block<?> block = Blocks.find(blockName);
+        if (block == null) {
+            throw new UsageException("unknown block '" + blockName + "': use one of " + String.join(", ", Blocks.names()));
+        }
         Map<String, Double> values = parameters(block);
         checkOptions(block);
         char separator = separator();
@@ -271,12 +276,12 @@ public final class BlockRun implements Callable<Integer> {
             Source.File file = new Source.File(inputFile, block, map, separator);
             source = file;
             samplePeriod = stepSize != null ? stepSize.doubleValue()
-                    : block.userCode ? file.periodFromSpacing() : Double.NaN;
+                    : block.isUserCode() ? file.periodFromSpacing() : Double.NaN;
         } else {
-            BigDecimal step = stepSize != null ? stepSize : block.exampleStep;
-            BigDecimal start = startTime != null ? startTime : block.exampleStart;
+            BigDecimal step = stepSize != null ? stepSize : block.exampleStep();
+            BigDecimal start = startTime != null ? startTime : block.exampleStart();
             BigDecimal stop = stopTime != null ? stopTime
-                    : start.add(step.multiply(BigDecimal.valueOf(block.exampleSamples - 1L)));
+                    : start.add(step.multiply(BigDecimal.valueOf(block.exampleSamples() - 1L)));
             source = new Source.Grid(start, step, samples(start, stop, step), stimulus(block));
             samplePeriod = step.doubleValue();
         }
@@ -300,17 +305,17 @@ public final class BlockRun implements Callable<Integer> {
             }
             Plotter plotter = null;
             if (plot != null) {
-                List<String> series = new ArrayList<>(block.inputs);
-                series.addAll(block.outputs);
-                plotter = new Plotter(plot, plotSize, plotStyle, columns, series, block.inputs.size(), err);
+                List<String> series = new ArrayList<>(block.inputs());
+                series.addAll(block.outputs());
+                plotter = new Plotter(plot, plotSize, plotStyle, columns, series, block.inputs().size(), err);
                 sinks.add(plotter);
             }
             if (compare != null) {
-                comparison = new Comparison(compare, block.outputs, 1 + block.inputs.size(),
+                comparison = new Comparison(compare, block.outputs(), 1 + block.inputs().size(),
                         absTol, relTol, ulpTol, separator);
             }
 
-            Driver driver = Driver.of(block.kind, new Trace(trace ? err : null));
+            Driver driver = Driver.of(block, new Trace(trace ? err : null));
             // A trace fills the terminal line by line: no bar beside it.
             progress = new Progress(Boolean.getBoolean("blockrun.progress") && !trace ? err : null,
                     source.total(), source::fraction);
@@ -329,10 +334,10 @@ public final class BlockRun implements Callable<Integer> {
             long k = run.samples;
             if (plotter != null) {
                 String given = inputFile != null ? "input " + (inputFile.equals("-") ? "from standard input" : inputFile)
-                        : block.inputs.isEmpty() ? "no inputs"
+                        : block.inputs().isEmpty() ? "no inputs"
                         : stimulus != null ? "stimulus " + stimulus : "the worked example's inputs";
-                plotter.title(block.name + ": " + driver.parameters(),
-                        block.javaClass + ", " + block.summary + "; " + given + ", " + k + " samples");
+                plotter.title(block.name() + ": " + driver.parameters(),
+                        block.javaClass() + ", " + block.summary() + "; " + given + ", " + k + " samples");
             }
             for (RowSink sink : sinks) {
                 sink.finish();
@@ -368,15 +373,15 @@ public final class BlockRun implements Callable<Integer> {
     }
 
     /** The --set values, checked against the names the block's setters or its object reach. */
-    private Map<String, Double> parameters(Block block) {
+    private Map<String, Double> parameters(Block<?> block) {
         Map<String, Double> values = new LinkedHashMap<>();
         for (Options.Assignment setting : settings) {
             String name = setting.name();
-            if (!block.parameters.contains(name)) {
-                throw new UsageException(block.parameters.isEmpty()
-                        ? block.name + " has no parameters to --set"
-                        : "unknown parameter '" + name + "' for " + block.name + ": use "
-                                + String.join(", ", block.parameters));
+            if (!block.settableParameters().contains(name)) {
+                throw new UsageException(block.settableParameters().isEmpty()
+                        ? block.name() + " has no parameters to --set"
+                        : "unknown parameter '" + name + "' for " + block.name() + ": use "
+                                + String.join(", ", block.settableParameters()));
             }
             try {
                 values.put(name, Numbers.parse(setting.value()));
@@ -388,7 +393,7 @@ public final class BlockRun implements Callable<Integer> {
         return values;
     }
 
-    private void checkOptions(Block block) {
+    private void checkOptions(Block<?> block) {
         if (inputFile != null) {
             for (String option : new String[] {"--start-time", "--stop-time", "--stimulus", "--amplitude",
                     "--period"}) {
@@ -408,8 +413,8 @@ public final class BlockRun implements Callable<Integer> {
                 }
             }
         }
-        if (stimulus != null && block.inputs.isEmpty()) {
-            throw new UsageException(block.name + " has no inputs, so --stimulus has nothing to drive");
+        if (stimulus != null && block.inputs().isEmpty()) {
+            throw new UsageException(block.name() + " has no inputs, so --stimulus has nothing to drive");
         }
         needs("--stimulus", "--amplitude", "--period");
         if (!Double.isFinite(amplitude)) {
@@ -437,10 +442,10 @@ public final class BlockRun implements Callable<Integer> {
         }
         for (Map.Entry<String, String> entry : map.entrySet()) {
             String option = "--map " + entry.getKey() + "=" + entry.getValue();
-            if (!block.inputs.contains(entry.getKey())) {
-                throw new UsageException(block.inputs.isEmpty() ? block.name + " has no inputs to --map"
-                        : option + ": " + block.name + " has no input '" + entry.getKey() + "': use "
-                                + String.join(", ", block.inputs));
+            if (!block.inputs().contains(entry.getKey())) {
+                throw new UsageException(block.inputs().isEmpty() ? block.name() + " has no inputs to --map"
+                        : option + ": " + block.name() + " has no input '" + entry.getKey() + "': use "
+                                + String.join(", ", block.inputs()));
             }
             if (entry.getValue().isBlank()) {
                 throw new UsageException(option + ": no column named");
@@ -495,9 +500,9 @@ public final class BlockRun implements Callable<Integer> {
         return count.longValueExact();
     }
 
-    private Stimulus stimulus(Block block) {
+    private Stimulus stimulus(Block<?> block) {
         if (stimulus == null) {
-            return block.example;
+            return (k, sinceStart, u) -> block.exampleInputs(sinceStart, u);
         }
         return Stimulus.shape(stimulus, amplitude, period);
     }

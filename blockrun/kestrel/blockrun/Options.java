@@ -5,6 +5,9 @@ import picocli.CommandLine.Model.CommandSpec;
 import picocli.CommandLine.Model.OptionSpec;
 import picocli.CommandLine.Model.PositionalParamSpec;
 
+import kestrel.blocks.Block;
+import kestrel.blocks.Blocks;
+
 import java.math.BigDecimal;
 import java.util.ArrayList;
 import java.util.LinkedHashMap;
@@ -35,12 +38,12 @@ final class Options {
                 .description("Runs a Kestrel block on a signal, one sample at a time, through the block's native"
                         + " library in this JVM, and shows the result as a table, writes it as CSV, plots it or"
                         + " compares it with a reference.")
-                .footer(footer(Block.all()));
+                .footer(footer(Blocks.all()));
 
         model.addPositional(PositionalParamSpec.builder()
                 .index("0").arity("0..1").paramLabel("BLOCK").type(String.class)
-                .completionCandidates(Block.names())
-                .description(or(Block.names()))
+                .completionCandidates(Blocks.names())
+                .description(or(Blocks.names()))
                 .build());
 
         model.addOption(option("--input-file", "FILE", String.class, null,
@@ -122,12 +125,12 @@ final class Options {
      * The help's last lines: the signals and the parameters of each block, as the block table
      * has them ({@code blocks}, in the table's order), and the exit statuses.
      */
-    static String[] footer(List<Block> blocks) {
-        String signals = "Signals: " + signals(blocks, "inputs", "input", b -> b.inputs) + ", "
-                + signals(blocks, "outputs", "output", b -> b.outputs) + ", "
-                + signals(blocks, "states", "state", b -> b.states) + ".";
+    static String[] footer(List<Block<?>> blocks) {
+        String signals = "Signals: " + signals(blocks, "inputs", "input", b -> b.inputs()) + ", "
+                + signals(blocks, "outputs", "output", b -> b.outputs()) + ", "
+                + signals(blocks, "states", "state", b -> b.states()) + ".";
         List<String> parameters = new ArrayList<>();
-        byBlock(blocks, b -> b.parameters).forEach((names, named) -> {
+        byBlock(blocks, b -> b.settableParameters()).forEach((names, named) -> {
             if (!names.isEmpty()) {
                 parameters.add(and(named) + " " + String.join(", ", names));
             }
@@ -145,8 +148,8 @@ final class Options {
      * One kind of signal of every block: the names most blocks have, then the blocks that differ,
      * such as "inputs u (lagdiff: u0, u1; slopeacc: none)".
      */
-    private static String signals(List<Block> blocks, String plural, String singular,
-            Function<Block, List<String>> of) {
+    private static String signals(List<Block<?>> blocks, String plural, String singular,
+            Function<Block<?>, List<String>> of) {
         Map<List<String>, List<String>> groups = byBlock(blocks, of);
         List<String> common = null;
         int most = 0;
@@ -175,7 +178,7 @@ final class Options {
 
     /** The worked examples' start times: the one most have, then the others, "0; slopeacc 19". */
     private static String exampleStarts() {
-        Map<BigDecimal, List<String>> groups = byBlock(Block.all(), b -> b.exampleStart);
+        Map<BigDecimal, List<String>> groups = byBlock(Blocks.all(), b -> b.exampleStart());
         BigDecimal common = null;
         for (Map.Entry<BigDecimal, List<String>> group : groups.entrySet()) {
             if (common == null || group.getValue().size() > groups.get(common).size()) {
@@ -192,10 +195,10 @@ final class Options {
     }
 
     /** The blocks by what {@code of} gives for them, each value with the names of its blocks, in the table's order. */
-    private static <V> Map<V, List<String>> byBlock(List<Block> blocks, Function<Block, V> of) {
+    private static <V> Map<V, List<String>> byBlock(List<Block<?>> blocks, Function<Block<?>, V> of) {
         Map<V, List<String>> groups = new LinkedHashMap<>();
-        for (Block block : blocks) {
-            groups.computeIfAbsent(of.apply(block), value -> new ArrayList<>()).add(block.name);
+        for (Block<?> block : blocks) {
+            groups.computeIfAbsent(of.apply(block), value -> new ArrayList<>()).add(block.name());
         }
         return groups;
     }

@@ -1,5 +1,7 @@
 package kestrel.blockrun;
 
+import kestrel.blocks.Block;
+
 import java.math.BigDecimal;
 import java.util.ArrayList;
 import java.util.List;
@@ -86,13 +88,13 @@ abstract class Source {
          * Reads {@code file} for {@code block}; each input from the column of its own name, or
          * from the one {@code map} gives it, and then other columns are ignored.
          */
-        File(String file, Block block, Map<String, String> map, char delimiter) {
+        File(String file, Block<?> block, Map<String, String> map, char delimiter) {
             List<String> columns = new ArrayList<>();
             columns.add("time");
-            for (String input : block.inputs) {
+            for (String input : block.inputs()) {
                 columns.add(map.getOrDefault(input, input));
             }
-            String expected = block.name + " takes the columns " + String.join(", ", columns);
+            String expected = block.name() + " takes the columns " + String.join(", ", columns);
             if (!map.isEmpty()) {
                 List<String> maps = new ArrayList<>();
                 map.forEach((input, column) -> maps.add("--map " + input + "=" + column));

@@ -15,8 +15,8 @@ import java.util.LinkedHashMap;
 import java.util.List;
 import java.util.Locale;
 import java.util.Map;
-import kestrel.drive.BlockKind;
-import kestrel.drive.BlockKinds;
+import kestrel.blocks.Block;
+import kestrel.blocks.Blocks;
 import kestrel.drive.Driver;
 import kestrel.drive.Trace;
 
@@ -125,8 +125,8 @@ public final class JvmBenchmark {
 
     static List<Block> blocks() {
         final List<Block> blocks = new ArrayList<>();
-        for (BlockKind kind : BlockKinds.ALL) {
-            if (kind.userCode()) {
+        for (Block<?> kind : Blocks.all()) {
+            if (kind.isUserCode()) {
                 blocks.add(new Block(kind.name(), kind.inputs().size(), kind.outputs().size(), kind.states().size(),
                         (UserCodeBlock) kind.create(), (UserCodeBlock) PlainJava.of(kind.name())));
             }
@@ -136,8 +136,8 @@ public final class JvmBenchmark {
 
     static List<Model> models() {
         final List<Model> models = new ArrayList<>();
-        for (BlockKind kind : BlockKinds.ALL) {
-            if (!kind.userCode()) {
+        for (Block<?> kind : Blocks.all()) {
+            if (!kind.isUserCode()) {
                 final ModelBlock model = (ModelBlock) kind.create();
                 model.init(true);
                 models.add(new Model(kind.name(), model, (ModelBlock) PlainJava.of(kind.name())));
@@ -199,7 +199,7 @@ public final class JvmBenchmark {
      * anything is timed.
      */
     static void checkPlainJavaAgrees() {
-        for (BlockKind kind : BlockKinds.ALL) {
+        for (Block<?> kind : Blocks.all()) {
             if (PlainJava.of(kind.name()) == null) {
                 continue;  // a block without a plain Java twin is timed on its own
             }
@@ -210,7 +210,7 @@ public final class JvmBenchmark {
             final double[][] states = new double[2][kind.states().size()];
             // A user-code block starts again every hundred samples; the plain models' init does
             // nothing (the benchmark never times it), so a model runs once from its start.
-            final int run = kind.userCode() ? 100 : 300;
+            final int run = kind.isUserCode() ? 100 : 300;
             for (int i = 0; i < 300; i++) {
                 if (i % run == 0) {
                     viaLibrary.start(Map.of(), 0.01);

@@ -12,8 +12,7 @@ import kestrel.docsplots.TransferFunctions;
 import kestrel.docsplots.TransferFunctions.Block;
 import kestrel.docsplots.TransferFunctions.Complex;
 import kestrel.docsplots.TransferFunctions.Path;
-import kestrel.drive.BlockKind;
-import kestrel.drive.BlockKinds;
+import kestrel.blocks.Blocks;
 import kestrel.drive.Driver;
 import kestrel.drive.Trace;
 import org.junit.jupiter.params.ParameterizedTest;
@@ -63,7 +62,7 @@ class FrequencyResponseTest {
      */
     static double[] run(Block block, Path path, double f, int samples) {
         double w = 2.0 * Math.PI * f;
-        BlockKind kind = BlockKinds.named(block.name());
+        kestrel.blocks.Block<?> kind = Blocks.named(block.name());
         Driver driver = Driver.of(kind, Trace.NONE);
         Map<String, Double> settings = new LinkedHashMap<>();
         for (String setter : path.setters()) {
