@@ -52,7 +52,7 @@ bench/count_instructions.sh "$build/bench/instruction_count" "$calls"
 echo
 echo "=== JVM: one sample from Java"
 "$java" -Djava.library.path="$build:$build/bench" \
-    -cp "$build/kestrel-host.jar:$build/bench/kestrel-jvm-benchmark.jar" \
+    -cp "$build/kestrel-host.jar:$build/reference/kestrel-reference.jar:$build/bench/kestrel-jvm-benchmark.jar" \
     kestrel.bench.JvmBenchmark "${jvm_args[@]}"
 
 echo

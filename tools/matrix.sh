@@ -109,7 +109,7 @@ for arch in "${suites[@]}"; do
         quiet "$root/setup-$arch.log" tools/setup.sh "cross-$arch"
         quiet "$root/setup-$arch.log" cmake --preset "$arch"
         quiet "$root/setup-$arch.log" cmake --build --preset "$arch" \
-            --target "${libraries[@]}" "${probes[@]}" kestrel-host kestrel-jvm-tests
+            --target "${libraries[@]}" "${probes[@]}" kestrel-host kestrel-reference kestrel-jvm-tests
     else
         quiet "$root/setup-$arch.log" tools/setup.sh "$arch"
     fi
@@ -157,7 +157,7 @@ cell() {
         tests=$arch binutils=$compiler-
         java=(tools/java-for "$arch")
     fi
-    jars=build/$tests/tests/jvm/kestrel-jvm-tests.jar:build/$tests/kestrel-host.jar
+    jars=build/$tests/tests/jvm/kestrel-jvm-tests.jar:build/$tests/reference/kestrel-reference.jar:build/$tests/kestrel-host.jar
 
     rm -rf "$dir"
     quiet "$root/$name.build.log" cmake "${configure[@]}" || { echo "$name: configure FAILED"; return 1; }

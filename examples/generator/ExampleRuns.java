@@ -1,4 +1,4 @@
-package kestrel.jvmtests;
+package kestrel.examples;
 
 import Kestrel.SequentialDataProcessing.ModelBlock;
 import Kestrel.SequentialDataProcessing.UserCodeBlock;
@@ -19,6 +19,7 @@ import kestrel.blocks.Blocks;
 import kestrel.blocks.Parameter;
 import kestrel.drive.Driver;
 import kestrel.drive.Trace;
+import kestrel.reference.Reference;
 
 /**
  * Writes the reference runs under {@code examples/}: for each block an input CSV and the output

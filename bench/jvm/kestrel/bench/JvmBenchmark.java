@@ -15,7 +15,6 @@ import java.util.LinkedHashMap;
 import java.util.List;
 import java.util.Locale;
 import java.util.Map;
-import kestrel.blocks.Block;
 import kestrel.blocks.Blocks;
 import kestrel.drive.Driver;
 import kestrel.drive.Trace;
@@ -125,7 +124,7 @@ public final class JvmBenchmark {
 
     static List<Block> blocks() {
         final List<Block> blocks = new ArrayList<>();
-        for (Block<?> kind : Blocks.all()) {
+        for (kestrel.blocks.Block<?> kind : Blocks.all()) {
             if (kind.isUserCode()) {
                 blocks.add(new Block(kind.name(), kind.inputs().size(), kind.outputs().size(), kind.states().size(),
                         (UserCodeBlock) kind.create(), (UserCodeBlock) PlainJava.of(kind.name())));
@@ -136,7 +135,7 @@ public final class JvmBenchmark {
 
     static List<Model> models() {
         final List<Model> models = new ArrayList<>();
-        for (Block<?> kind : Blocks.all()) {
+        for (kestrel.blocks.Block<?> kind : Blocks.all()) {
             if (!kind.isUserCode()) {
                 final ModelBlock model = (ModelBlock) kind.create();
                 model.init(true);
@@ -199,7 +198,7 @@ public final class JvmBenchmark {
      * anything is timed.
      */
     static void checkPlainJavaAgrees() {
-        for (Block<?> kind : Blocks.all()) {
+        for (kestrel.blocks.Block<?> kind : Blocks.all()) {
             if (PlainJava.of(kind.name()) == null) {
                 continue;  // a block without a plain Java twin is timed on its own
             }

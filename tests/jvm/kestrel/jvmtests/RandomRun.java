@@ -14,6 +14,7 @@ import java.util.function.Supplier;
 import kestrel.blocks.Block;
 import kestrel.blocks.Blocks;
 import kestrel.blocks.Parameter;
+import kestrel.reference.Reference;
 
 /**
  * The random-run engine: a seeded, reproducible sequence of calls of one block's exports

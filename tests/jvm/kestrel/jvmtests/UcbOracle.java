@@ -13,6 +13,7 @@ import java.util.Map;
 import kestrel.blocks.Block;
 import kestrel.blocks.Blocks;
 import kestrel.blocks.Parameter;
+import kestrel.reference.Reference;
 
 /**
  * One user-code-block library as a caller sees it, written again in Java: the exceptions of
