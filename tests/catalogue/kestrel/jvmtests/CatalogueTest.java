@@ -25,8 +25,8 @@ import org.junit.jupiter.api.TestFactory;
  * The catalogue against the host classes and the real libraries, in a JVM of its own so that
  * each library is first used here: the counts of the host class, every parameter's value at
  * load and after an init call, each setter and getter, and the worked example's outputs and
- * next states, bit for bit. A wrong number in the catalogue (kestrel.blocks.Blocks) fails here, not as a wrong
- * default in blockrun, a plot or a test that trusts the catalogue.
+ * next states, bit for bit. A wrong number in the catalogue (kestrel.blocks.Blocks) fails here,
+ * not as a wrong default in blockrun, a plot or a test that trusts the catalogue.
  */
 class CatalogueTest {
     @TestFactory
