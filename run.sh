@@ -17,10 +17,15 @@ run() {
 }
 echo
 echo "One run per block, with its result and plot in out/:"
-run threeterm --set Kp=1 --set Ki=0.5 --set Kd=0.05 --stimulus step --stop-time 5
-run halfstep --stimulus sine --period 10 --stop-time 20
-run slopeacc --start-time 15 --stop-time 25 --step-size 0.25
-run lagdiff --stop-time 10
-run scaler --set gain=2.5 --stimulus sine --period 10 --stop-time 20
-run runsum --stimulus step --stop-time 20
-run recur --stimulus step --stop-time 20
+# Each block of the build's list: with these options, or the blocks whose options differ with
+# their own.
+while read -r block _; do
+    case $block in
+        threeterm) run threeterm --set Kp=1 --set Ki=0.5 --set Kd=0.05 --stimulus step --stop-time 5 ;;
+        halfstep) run halfstep --stimulus sine --period 10 --stop-time 20 ;;
+        slopeacc) run slopeacc --start-time 15 --stop-time 25 --step-size 0.25 ;;
+        lagdiff) run lagdiff --stop-time 10 ;;
+        scaler) run scaler --set gain=2.5 --stimulus sine --period 10 --stop-time 20 ;;
+        *) run "$block" --stimulus step --stop-time 20 ;;
+    esac
+done <build/release/blocks.list

@@ -95,7 +95,7 @@ quiet "$root/setup-release.log" tools/setup.sh release
 # The libraries and the Java class of each (without its package), as the build lists them.
 mapfile -t libraries < <(cut -d' ' -f1 build/release/blocks.list)
 declare -A class
-while read -r name family java_class; do class[$name]=${java_class##*.}; done <build/release/blocks.list
+while read -r name _ java_class; do class[$name]=${java_class##*.}; done <build/release/blocks.list
 # quick <arch>: whether the default run holds the architecture to its JVM suites alone.
 quick() {
     ((!all))

@@ -71,10 +71,10 @@ fail() {
 libraries=()
 declare -A java_class
 read_blocks() {
-    local list=$source/build/release/blocks.list name family class
+    local list=$source/build/release/blocks.list name class
     [[ -f $list ]] || cmake --preset release >/dev/null
     mapfile -t libraries < <(cut -d' ' -f1 "$list")
-    while read -r name family class; do java_class[$name]=${class##*.}; done <"$list"
+    while read -r name _ class; do java_class[$name]=${class##*.}; done <"$list"
 }
 
 debs=$source/build/debs
