@@ -257,25 +257,33 @@ public final class ExampleRuns {
     }
 
     /**
-     * The user-code blocks' reference formulas, by library name, with their long runs: a chirp
-     * over most of the band plus a pseudo-random binary sequence, on a time grid whose step is a
-     * power of two, so that every time is exact.
+     * The long runs of the user-code blocks written so far: a chirp over most of the band plus a
+     * pseudo-random binary sequence, on a time grid whose step is a power of two, so that every
+     * time is exact. Any other user-code block gets the default.
      */
-    static final Map<String, Formulas> UCB_REFERENCES = Map.of(
-            "threeterm", new Formulas(ucb((b, T) -> (t, u, x, init) -> Reference.threeTerm(u[0], T, x, init,
-                    init(b, "Kp"), init(b, "Ki"), init(b, "Kd"))), 1.0 / 128.0, LONG_SAMPLES,
+    static final Map<String, LongRun> UCB_LONG_RUNS = Map.of(
+            "threeterm", new LongRun(1.0 / 128.0, LONG_SAMPLES,
                     n -> new double[][] {sum(chirp(n, 1.0, 0.0005, 0.25), prbs(n, 0.25, 7, 0x15b))}),
-            "halfstep", new Formulas(ucb((b, T) -> (t, u, x, init) -> Reference.halfStep(u[0], T, x[0], init,
-                    init(b, "integratorGain"), init(b, "integratorInit"))), 1.0 / 64.0, LONG_SAMPLES,
+            "halfstep", new LongRun(1.0 / 64.0, LONG_SAMPLES,
                     n -> new double[][] {sum(chirp(n, 2.0, 0.001, 0.45), prbs(n, 0.5, 5, 0x0a7))}),
             // From t = 0 to t = 40 in steps of 1/128: the ramp starts at t = 20, half way through.
-            "slopeacc", new Formulas(ucb((b, T) -> (t, u, x, init) -> Reference.slopeAcc(t, T, x[0], init,
-                    init(b, "startTime"), init(b, "slope"), init(b, "integratorGain"), init(b, "integratorInit"))),
-                    1.0 / 128.0, 40 * 128 + 1, n -> new double[0][]),
-            "lagdiff", new Formulas(ucb((b, T) -> (t, u, x, init) -> Reference.lagDiff(u[0], u[1], x[0], init)),
-                    1.0, LONG_SAMPLES, n -> new double[][] {
-                        sum(chirp(n, 3.0, 0.002, 0.4), prbs(n, 0.5, 3, 0x1c3)),
-                        sum(sine(n, 1.5, 0.031), prbs(n, 1.0, 11, 0x06d))}));
+            "slopeacc", new LongRun(1.0 / 128.0, 40 * 128 + 1, n -> new double[0][]),
+            "lagdiff", new LongRun(1.0, LONG_SAMPLES, n -> new double[][] {
+                sum(chirp(n, 3.0, 0.002, 0.4), prbs(n, 0.5, 3, 0x1c3)),
+                sum(sine(n, 1.5, 0.031), prbs(n, 1.0, 11, 0x06d))}));
+
+    /** A user-code block's long run: its sample period, its number of samples and its inputs. */
+    record LongRun(double step, int samples, Signals inputs) {
+    }
+
+    /** The default long run of a user-code block: each input a chirp plus its own binary sequence. */
+    static LongRun defaultLongRun(Block<?> block) {
+        return new LongRun(1.0 / 128.0, LONG_SAMPLES, n -> {
+            double[][] u = new double[block.inputs().size()][];
+            for (int i = 0; i < u.length; ++i) u[i] = sum(chirp(n, 1.0, 0.001, 0.4), prbs(n, 0.5, 7 + 2 * i, 0x0c3 + i));
+            return u;
+        });
+    }
 
     /**
      * The input of a model's long run, on the grid of 1/100 steps. The models written so far keep
@@ -290,7 +298,10 @@ public final class ExampleRuns {
     /** A block's reference run, or null when there are no formulas for it. */
     static Formulas formulas(Block<?> block) {
         if (block.isUserCode()) {
-            return UCB_REFERENCES.get(block.name());
+            Reference.UcbFormulas ucb = Reference.UCB.get(block.name());
+            LongRun run = UCB_LONG_RUNS.getOrDefault(block.name(), defaultLongRun(block));
+            return ucb == null ? null : new Formulas(ucb((b, T) -> (t, u, x, init) ->
+                    ucb.call(t, T, u, x, init, name -> init(b, name))), run.step(), run.samples(), run.inputs());
         }
         Supplier<Reference.Model> model = Reference.MODELS.get(block.name());
         return model == null ? null : new Formulas(model(model), 1.0 / 100.0, LONG_SAMPLES,
@@ -332,7 +343,7 @@ public final class ExampleRuns {
             Formulas formulas = formulas(block);
             if (formulas == null) {
                 System.err.println("ExampleRuns: no reference formulas for " + block.name() + " (add them to "
-                        + (block.isUserCode() ? "UCB_REFERENCES" : "Reference.MODELS") + ")");
+                        + (block.isUserCode() ? "Reference.UCB" : "Reference.MODELS") + ")");
                 System.exit(1);
             }
             // The worked example: the table of the block's documentation.

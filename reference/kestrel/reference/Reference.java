@@ -2,6 +2,7 @@ package kestrel.reference;
 
 import java.util.Map;
 import java.util.function.Supplier;
+import java.util.function.ToDoubleFunction;
 
 /**
  * The seven blocks' formulas written again in Java, operation by operation in the order and
@@ -74,6 +75,25 @@ public final class Reference {
         if (initMode) c = d;
         return new Step(y, new double[] {u0}, new double[] {c});
     }
+
+    /**
+     * A user-code block's formulas as one call: the time, the sample period, the inputs and the
+     * states, whether it is an init-mode call, and the block's parameters, read by name.
+     */
+    @FunctionalInterface
+    public interface UcbFormulas {
+        Step call(double t, double T, double[] u, double[] x, boolean initMode, ToDoubleFunction<String> parameter);
+    }
+
+    /** Each user-code block's formulas, by library name: what the oracle and the reference runs take. */
+    public static final Map<String, UcbFormulas> UCB = Map.of(
+            "threeterm", (t, T, u, x, init, p) -> threeTerm(u[0], T, x, init,
+                    p.applyAsDouble("Kp"), p.applyAsDouble("Ki"), p.applyAsDouble("Kd")),
+            "halfstep", (t, T, u, x, init, p) -> halfStep(u[0], T, x[0], init,
+                    p.applyAsDouble("integratorGain"), p.applyAsDouble("integratorInit")),
+            "slopeacc", (t, T, u, x, init, p) -> slopeAcc(t, T, x[0], init, p.applyAsDouble("startTime"),
+                    p.applyAsDouble("slope"), p.applyAsDouble("integratorGain"), p.applyAsDouble("integratorInit")),
+            "lagdiff", (t, T, u, x, init, p) -> lagDiff(u[0], u[1], x[0], init));
 
     /** Each model block's formulas, by library name: what the random runs and the reference runs take. */
     public static final Map<String, Supplier<Model>> MODELS = Map.of(

@@ -185,16 +185,8 @@ final class UcbOracle {
         if (initFlag > 1) return;
 
         boolean initMode = initFlag != 0;
-        Reference.Step step = switch (block) {
-            case THREETERM -> Reference.threeTerm(inputs[0], realInfo[1], states, initMode,
-                    parameter("Kp"), parameter("Ki"), parameter("Kd"));
-            case HALFSTEP -> Reference.halfStep(inputs[0], realInfo[1], states[0], initMode,
-                    parameter("integratorGain"), parameter("integratorInit"));
-            case SLOPEACC -> Reference.slopeAcc(realInfo[0], realInfo[1], states[0], initMode,
-                    parameter("startTime"), parameter("slope"), parameter("integratorGain"),
-                    parameter("integratorInit"));
-            case LAGDIFF -> Reference.lagDiff(inputs[0], inputs[1], states[0], initMode);
-        };
+        Reference.Step step = Reference.UCB.get(entry.name())
+                .call(realInfo[0], realInfo[1], inputs, states, initMode, this::parameter);
         ((double[]) arguments[5])[0] = step.output();
         System.arraycopy(step.nextStates(), 0, (double[]) arguments[4], 0, block.p);
         if (initFlag == 1) System.arraycopy(step.states(), 0, states, 0, block.p);
