@@ -261,10 +261,10 @@ public final class BlockRun implements Callable<Integer> {
             throw new UsageException("missing BLOCK: one of " + String.join(", ", Blocks.names())
                     + " (or --examples, or --help)");
         }
-        Block<?> block = Blocks.find(blockName);
-        if (block == null) {
+        if (!Blocks.names().contains(blockName)) {
             throw new UsageException("unknown block '" + blockName + "': use one of " + String.join(", ", Blocks.names()));
         }
+        Block<?> block = Blocks.named(blockName);
         Map<String, Double> values = parameters(block);
         checkOptions(block);
         char separator = separator();

@@ -104,26 +104,17 @@ public final class Blocks {
         return ALL.stream().map(Block::name).toList();
     }
 
-    /** The block of that name, or null. */
-    public static Block<?> find(String name) {
-        for (Block<?> block : ALL) {
-            if (block.name().equals(name)) {
-                return block;
-            }
-        }
-        return null;
-    }
-
     /**
      * The block of that name; IllegalArgumentException "unknown block 'x': use one of …" (the
      * names in order) when there is none.
      */
     public static Block<?> named(String name) {
-        Block<?> block = find(name);
-        if (block == null) {
-            throw new IllegalArgumentException("unknown block '" + name + "': use one of "
-                    + String.join(", ", names()));
+        for (Block<?> block : ALL) {
+            if (block.name().equals(name)) {
+                return block;
+            }
         }
-        return block;
+        throw new IllegalArgumentException("unknown block '" + name + "': use one of "
+                + String.join(", ", names()));
     }
 }
