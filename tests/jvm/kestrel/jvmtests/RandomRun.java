@@ -444,15 +444,15 @@ final class RandomRun {
         private final List<Op> ops = new ArrayList<>();
 
         ModelRun(String name, ModelPlan plan, long seed) {
-            Block<?> kind = Blocks.named(name);
+            Block<?> block = Blocks.named(name);
             this.plan = plan;
             this.random = new Random(seed);
             this.values = new Values(random);
             this.tally = new Tally(name, seed);
-            this.host = (ModelBlock) kind.create();
+            this.host = (ModelBlock) block.create();
             this.gainHost = host instanceof GainModelBlock gain ? gain : null;
             this.model = Reference.MODELS.get(name).get();
-            Parameter<?> field = kind.parameter("initGain");
+            Parameter<?> field = block.parameter("initGain");
             this.initGainField = field != null ? field::set : null;
             this.initGain = field != null ? field.initValue() : 0.0;
             if (!plan.fromLoadTime()) {
