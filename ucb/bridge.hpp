@@ -25,8 +25,9 @@ namespace ucb {
                                                        jsize minimumLength)
 {
     char message[96];
-    std::snprintf(message, sizeof message, "%s has length %d but needs at least %d", name, length,
-                  minimumLength);
+    // jsize is jint, 32 bits on every platform, but not int everywhere (long on Windows).
+    std::snprintf(message, sizeof message, "%s has length %d but needs at least %d", name,
+                  static_cast<int>(length), static_cast<int>(minimumLength));
     throwNew(env, "java/lang/IllegalArgumentException", message);
 }
 
