@@ -61,8 +61,8 @@ public final class BlockRun implements Callable<Integer> {
 
     /**
      * Has the JDK's own threads (ImageIO's, AWT's, shutdown hooks) report a failure in one line
-     * too. The class-data archive's training run calls it as well, so that its lambda comes
-     * from the archive rather than being spun at every start.
+     * too. The class-data archive's training run on JDK 17 calls it as well, so that its lambda
+     * comes from the archive rather than being spun at every start.
      */
     static void reportOtherThreads() {
         Thread.setDefaultUncaughtExceptionHandler((thread, e) -> {
