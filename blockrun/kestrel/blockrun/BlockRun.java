@@ -1,7 +1,6 @@
 package kestrel.blockrun;
 
 import picocli.CommandLine;
-import picocli.CommandLine.ParseResult;
 
 import kestrel.drive.BlockFailure;
 import kestrel.drive.Driver;
@@ -161,10 +160,7 @@ public final class BlockRun implements Callable<Integer> {
     }
 
     private int examples() {
-        ParseResult parsed = options.model.commandLine().getParseResult();
-        if (arguments.block != null || parsed.matchedOptions().size() > 1) {
-            throw new UsageException("--examples takes no BLOCK and no other option");
-        }
+        options.checkCombinations();
         Examples.run(out);
         Output.check(out);
         return 0;

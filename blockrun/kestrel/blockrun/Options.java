@@ -112,12 +112,13 @@ final class Options {
                 .setter(new Binding<Long>(v -> into.ulpTol = v)));
         add(flag("print every native call to standard error", "--trace")
                 .setter(new Binding<Boolean>(v -> into.trace = v)));
-        add(flag("run every block through its worked example and print the tables", "--examples")
+        OptionSpec examples = add(flag("run every block through its worked example and print the tables", "--examples")
                 .setter(new Binding<Boolean>(v -> into.examples = v)));
         add(flag("Show this help message and exit.", "-h", "--help").usageHelp(true));
         add(flag("Print version information and exit.", "-V", "--version").versionHelp(true));
 
         rules = List.of(
+                new Alone(examples, "takes no BLOCK and no other option"),
                 new Excludes(inputFile, "the file gives the times and the inputs",
                         startTime, stopTime, stimulus, amplitude, period),
                 new Needs(List.of(stimulus), amplitude, period),
@@ -151,8 +152,17 @@ final class Options {
     }
 
     /** How the options given go together; {@code broken} says how they do not, or is null. */
-    private sealed interface Rule permits Needs, Excludes {
+    private sealed interface Rule permits Alone, Needs, Excludes {
         String broken(ParseResult given);
+    }
+
+    /** {@code option}, when given, is the whole command line. */
+    private record Alone(OptionSpec option, String why) implements Rule {
+        @Override
+        public String broken(ParseResult given) {
+            boolean others = given.matchedOptions().size() > 1 || given.hasMatchedPositional(0);
+            return given.hasMatchedOption(option) && others ? option.longestName() + " " + why : null;
+        }
     }
 
     /** Each of {@code options}, when given, needs one of {@code needed}. */
