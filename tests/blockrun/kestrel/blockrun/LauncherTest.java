@@ -142,9 +142,10 @@ class LauncherTest {
     /**
      * What the launcher gives each JDK that the packages allow, as a stand-in JVM prints it: its
      * own options, then the user's (which can so override them), then the class path, the main
-     * class and the user's arguments as they were. JDK 19 and later keep the class-data archive
-     * themselves; on JDK 17 a training run makes it before the first command, is kept only when it
-     * succeeded, and runs again once a jar is newer than the archive.
+     * class and the user's arguments as they were. JDK 19 and later make the class-data archive
+     * themselves, and the launcher deletes it once a jar is newer; on JDK 17 a training run makes
+     * it before the first command, is kept only when it succeeded, and runs again once a jar is
+     * newer than the archive.
      */
     @ParameterizedTest
     @ValueSource(strings = {"17.0.15", "19.0.2", "21.0.7", "25.0.1"})
@@ -203,6 +204,14 @@ class LauncherTest {
             assertEquals(3, Files.readAllLines(trainings).size(), "an archive older than the jars is made again");
         } else {
             assertFalse(Files.exists(trainings), "no training run");
+            // The JVM makes the archive; the launcher deletes it when a jar is newer, which the JVM
+            // does not check.
+            Files.writeString(archive, "classes");
+            assertEquals(first, jvmArguments(env));
+            assertEquals(List.of(archive), list(folder), "a fresh archive is kept");
+            Files.setLastModifiedTime(archive, FileTime.fromMillis(0));
+            assertEquals(first, jvmArguments(env));
+            assertEquals(List.of(), list(folder), "a stale archive is deleted for the JVM to make again");
         }
     }
 
