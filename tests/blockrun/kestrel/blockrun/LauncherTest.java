@@ -148,7 +148,7 @@ class LauncherTest {
      * newer than the archive.
      */
     @ParameterizedTest
-    @ValueSource(strings = {"17.0.15", "19.0.2", "21.0.7", "25.0.1"})
+    @ValueSource(strings = {"17.0.15", "18.0.2", "19.0.2", "21.0.7", "25.0.1"})
     void jvmOptionsOnEachJdk(String version) throws IOException {
         Path home = dir.resolve("jdk");
         Files.createDirectories(home.resolve("bin"));
@@ -171,7 +171,7 @@ class LauncherTest {
         Path folder = cache.resolve("kestrel-blockrun");
         Map<String, String> env = Map.of("JAVA_HOME", home.toString(), "XDG_CACHE_HOME", cache.toString(),
                 "BLOCKRUN_JAVA_OPTS", "-Xmx2g -XX:+UseG1GC");
-        boolean jdk17 = version.startsWith("17.");
+        boolean jdk17 = Integer.parseInt(version.substring(0, version.indexOf('.'))) < 19;
 
         Map<String, String> failing = new HashMap<>(env);
         failing.put("STAND_IN_EXIT", "2");
