@@ -155,7 +155,7 @@ class RunTest {
             Arguments.of("1000.0003", List.of("--rel-tol", "5e-8", "--abs-tol", "5e-5", "--ulp-tol", "2"), 1, ": FAIL"),
             Arguments.of("1000.0003", List.of("--rel-tol", "5e-8", "--abs-tol", "2e-4"), 0, ": pass"),
             Arguments.of("NaN", List.of("--abs-tol", "1e300", "--ulp-tol", "9000000000000000000"), 1,
-                    "NaN against a number at time 0.2: FAIL"));
+                    "1000.0002 against the reference's NaN at time 0.2: FAIL"));
     }
 
     @ParameterizedTest(name = "y = {0} {1}")
