@@ -343,6 +343,9 @@ public final class BlockRun implements Callable<Integer> {
             for (RowSink sink : sinks) {
                 sink.commit();
             }
+            for (RowSink sink : sinks) {
+                sink.keep();
+            }
             completed = true;
         } finally {
             if (!completed) {

@@ -165,6 +165,55 @@ class OutputTest {
         }
     }
 
+    static Stream<Arguments> placesTaken() {
+        return Stream.of(Arguments.of("p.png", "out.csv"), Arguments.of("out.csv", "p.png"));
+    }
+
+    /**
+     * A file whose place a folder takes while the run goes on cannot be replaced: the run fails
+     * when it commits its outputs, the CSV first, then the plot. An output committed before the
+     * failing one has its own file put back: the same file, its inode and time unchanged.
+     */
+    @ParameterizedTest(name = "{0} taken by a folder")
+    @MethodSource("placesTaken")
+    void outputThatCannotTakeItsPlaceLeavesTheOthersAsTheyWere(String taken, String other, @TempDir Path dir)
+            throws Exception {
+        writeOld(dir);
+        Path kept = dir.resolve(other);
+        byte[] bytes = Files.readAllBytes(kept);
+        Files.setLastModifiedTime(kept, java.nio.file.attribute.FileTime.fromMillis(1_000_000_000_000L));
+        Object inode = Files.getAttribute(kept, "unix:ino");
+        ProcessBuilder builder = new ProcessBuilder(Launcher.BLOCKRUN.toAbsolutePath().toString(), "scaler",
+                "--input-file", "-", "--output-file", "out.csv", "--plot", "p.png")
+                .directory(dir.toFile()).redirectErrorStream(true).redirectOutput(dir.resolve("log").toFile());
+        builder.environment().putAll(UNCHECKED);
+        Process run = builder.start();
+        try (java.io.Writer in = new java.io.OutputStreamWriter(run.getOutputStream(), StandardCharsets.UTF_8)) {
+            in.write("time,u\n0,1\n1,2\n");
+            in.flush();
+            // Both temporary files are open before the first sample.
+            long open = 0;
+            while (open < 2) {
+                assertTrue(run.isAlive(), () -> "ended early: " + read(dir.resolve("log")));
+                Thread.sleep(20);
+                try (Stream<Path> files = Files.list(dir)) {
+                    open = files.filter(p -> p.getFileName().toString().endsWith(".tmp")).count();
+                }
+            }
+            Files.delete(dir.resolve(taken));
+            Files.createDirectories(dir.resolve(taken).resolve("results"));
+        }
+        assertTrue(run.waitFor(60, TimeUnit.SECONDS));
+        assertEquals(3, run.exitValue(), read(dir.resolve("log")));
+        assertEquals("blockrun: " + taken + ": cannot write: Is a directory\n", read(dir.resolve("log")));
+        assertArrayEquals(bytes, Files.readAllBytes(kept));
+        assertEquals(inode, Files.getAttribute(kept, "unix:ino"), "the same file");
+        assertEquals(1_000_000_000_000L, Files.getLastModifiedTime(kept).toMillis());
+        try (Stream<Path> files = Files.list(dir)) {
+            assertEquals(List.of("log", "out.csv", "p.png"), files.map(p -> p.getFileName().toString()).sorted().toList());
+        }
+    }
+
     @Test
     void successReplacesTheTargetOfALinkAndKeepsItsPermissions(@TempDir Path dir) throws IOException {
         Path real = Files.createDirectories(dir.resolve("results")).resolve("out.csv");
