@@ -202,6 +202,9 @@ public final class BlockRun implements Callable<Integer> {
             for (RowSink sink : plan.sinks) {
                 sink.commit();
             }
+            for (RowSink sink : sinks) {
+                sink.keep();
+            }
             completed = true;
         } finally {
             if (!completed) {

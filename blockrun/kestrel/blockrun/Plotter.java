@@ -339,6 +339,11 @@ final class Plotter implements RowSink {
     }
 
     @Override
+    public void keep() {
+        output.keep();
+    }
+
+    @Override
     public void abandon() {
         output.abandon();
     }
