@@ -35,6 +35,8 @@ public final class BlockRun implements Callable<Integer> {
     private String plot;
     private String plotSize;
     private Plotter.Style plotStyle;
+    private String plotWindow;
+    private String plotSignals;
     private String compare;
     private double absTol;
     private double relTol;
@@ -207,6 +209,8 @@ public final class BlockRun implements Callable<Integer> {
         plot = value("--plot");
         plotSize = value("--plot-size");
         plotStyle = value("--plot-style");
+        plotWindow = value("--window");
+        plotSignals = value("--signals");
         compare = value("--compare");
         absTol = value("--abs-tol");
         relTol = value("--rel-tol");
@@ -300,9 +304,8 @@ public final class BlockRun implements Callable<Integer> {
             }
             Plotter plotter = null;
             if (plot != null) {
-                List<String> series = new ArrayList<>(block.inputs);
-                series.addAll(block.outputs);
-                plotter = new Plotter(plot, plotSize, plotStyle, columns, series, block.inputs.size(), err);
+                plotter = new Plotter(plot, plotSize, plotStyle, columns, block.inputs, block.outputs,
+                        block.states, plotSignals, plotWindow, err);
                 sinks.add(plotter);
             }
             if (compare != null) {
@@ -421,7 +424,7 @@ public final class BlockRun implements Callable<Integer> {
         if (stepSize != null && stepSize.signum() <= 0) {
             throw new UsageException("--step-size " + stepSize.toPlainString() + ": must be above 0");
         }
-        needs("--plot", "--plot-size", "--plot-style");
+        needs("--plot", "--plot-size", "--plot-style", "--window", "--signals");
         needs("--compare", "--abs-tol", "--rel-tol", "--ulp-tol");
         if (!(absTol >= 0)) {
             throw new UsageException("--abs-tol " + absTol + ": must be 0 or more");

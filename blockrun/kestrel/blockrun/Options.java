@@ -78,6 +78,10 @@ final class Options {
         model.addOption(option("--plot-style", "STYLE", new StyleConverter(), "steps",
                 "steps: each sample held until the next, as the block sees it; lines: samples joined by"
                         + " straight lines (default ${DEFAULT-VALUE})"));
+        model.addOption(option("--window", "T0:T1", String.class, null,
+                "plot only the times from T0 to T1 (an end left out is the run's)"));
+        model.addOption(option("--signals", "NAME,...", String.class, null,
+                "plot only these inputs, outputs and states (default: all); " + Plotter.PANEL_RULE));
         model.addOption(option("--compare", "FILE", String.class, null,
                 "compare each output with the same column of this reference CSV; without"
                         + " --output-file, print only the comparison"));
