@@ -16,6 +16,7 @@ import org.jfree.svg.SVGGraphics2D;
 import java.awt.BasicStroke;
 import java.awt.Color;
 import java.awt.Font;
+import java.awt.Graphics2D;
 import java.awt.Paint;
 import java.awt.Rectangle;
 import java.awt.geom.Rectangle2D;
@@ -26,11 +27,6 @@ import java.io.PrintStream;
 import java.nio.charset.StandardCharsets;
 import java.nio.file.Files;
 import java.nio.file.Path;
-import java.text.DecimalFormat;
-import java.text.DecimalFormatSymbols;
-import java.text.FieldPosition;
-import java.text.NumberFormat;
-import java.text.ParsePosition;
 import java.util.ArrayList;
 import java.util.Arrays;
 import java.util.LinkedHashSet;
@@ -465,7 +461,7 @@ final class Plotter implements RowSink {
         if (from < to) {
             time.setRange(from, to);
         }
-        scale(time, Math.max(Math.abs(from), Math.abs(to)));
+        time.setAutoRangeMinimumSize(leastSpan(Math.max(Math.abs(from), Math.abs(to))));
         CombinedDomainXYPlot plot = new CombinedDomainXYPlot(time);
         plot.setGap(10);
         List<List<Integer>> panels = panels();
@@ -474,6 +470,7 @@ final class Plotter implements RowSink {
         for (List<Integer> panel : panels) {
             plot.add(panel(panel, panelHeight), 1);
         }
+        numbers(time);
         JFreeChart chart = new JFreeChart(title, new Font(Font.SANS_SERIF, Font.BOLD, 16), plot, false);
         if (!subtitle.isEmpty()) {
             chart.addSubtitle(new TextTitle(subtitle, new Font(Font.SANS_SERIF, Font.PLAIN, 12)));
@@ -527,12 +524,13 @@ final class Plotter implements RowSink {
         // is kept free when the margin above is r (1 + the margin below) / (1 - r).
         double free = Math.min(0.6, 28 / panelHeight);
         values.setUpperMargin(free * (1 + values.getLowerMargin()) / (1 - free));
-        scale(values, largest);
+        values.setAutoRangeMinimumSize(leastSpan(largest));
         if (panel.size() == 1) {
             values.setLabelPaint(colour(panel.get(0)));
             values.setTickLabelPaint(colour(panel.get(0)));
         }
         XYPlot plot = new XYPlot(lines, null, values, renderer(panel));
+        numbers(values);
         plot.setBackgroundPaint(Color.WHITE);
         plot.setDomainGridlinePaint(Color.LIGHT_GRAY);
         plot.setRangeGridlinePaint(Color.LIGHT_GRAY);
@@ -560,44 +558,15 @@ final class Plotter implements RowSink {
         return plot;
     }
 
-    /**
-     * Sets an axis for values that reach {@code magnitude}: its numbers, and the least range it
-     * spans, so that a signal of nanounits is not drawn flat across a range of ten.
-     */
-    private static void scale(NumberAxis axis, double magnitude) {
-        axis.setNumberFormatOverride(axisNumbers(magnitude));
-        axis.setAutoRangeMinimumSize(magnitude > 0 ? magnitude * 1e-3 : 1);
+    /** The least range of an axis for values that reach {@code magnitude}: a hundredth, so that nanounits are not drawn flat. */
+    private static double leastSpan(double magnitude) {
+        return magnitude > 0 ? magnitude * 1e-2 : 1;
     }
 
-    /**
-     * The numbers of an axis whose values reach {@code magnitude}: plain decimals with no grouping
-     * in any locale, and an exponent from a million up and below a thousandth.
-     */
-    static NumberFormat axisNumbers(double magnitude) {
-        boolean exponent = magnitude >= 1e6 || magnitude > 0 && magnitude < 1e-3;
-        DecimalFormat decimals = new DecimalFormat(exponent ? "0.###E0" : "0.######",
-                DecimalFormatSymbols.getInstance(Locale.ROOT));
-        decimals.setGroupingUsed(false);
-        return new NumberFormat() {
-            private static final long serialVersionUID = 1L;
-
-            @Override
-            public StringBuffer format(double number, StringBuffer to, FieldPosition position) {
-                // 0 is 0, not 0E0; a tick a rounding away from 0 is 0 as well.
-                return number == 0 || Math.abs(number) < magnitude * 1e-12 ? to.append('0')
-                        : decimals.format(number, to, position);
-            }
-
-            @Override
-            public StringBuffer format(long number, StringBuffer to, FieldPosition position) {
-                return format((double) number, to, position);
-            }
-
-            @Override
-            public Number parse(String text, ParsePosition position) {
-                return decimals.parse(text, position);
-            }
-        };
+    /** The tick labels of an axis for the range it has now. */
+    private static void numbers(NumberAxis axis) {
+        axis.setStandardTickUnits(AxisNumbers.tickUnits(Math.max(Math.abs(axis.getLowerBound()),
+                Math.abs(axis.getUpperBound()))));
     }
 
     private void write(JFreeChart chart) {
@@ -606,7 +575,12 @@ final class Plotter implements RowSink {
             if (png) {
                 // Encoded in memory, with no cache file and no thread of ImageIO's own, so that
                 // every write error is the file's and shows here.
-                BufferedImage image = chart.createBufferedImage(width, height);
+                BufferedImage image = new BufferedImage(width, height, BufferedImage.TYPE_INT_RGB);
+                Graphics2D g2 = image.createGraphics();
+                g2.setPaint(Color.WHITE);
+                g2.fillRect(0, 0, width, height);
+                chart.draw(g2, drawn());
+                g2.dispose();
                 ByteArrayOutputStream encoded = new ByteArrayOutputStream(1 << 16);
                 ImageIO.setUseCache(false);
                 if (!ImageIO.write(image, "png", encoded)) {
@@ -618,7 +592,7 @@ final class Plotter implements RowSink {
                 // A fixed prefix for the element ids, in place of one taken from the clock, so
                 // that the same run draws the same file.
                 g2.setDefsKeyPrefix("blockrun");
-                chart.draw(g2, new Rectangle(0, 0, width, height));
+                chart.draw(g2, drawn());
                 bytes = g2.getSVGDocument().getBytes(StandardCharsets.UTF_8);
             }
         } catch (IOException e) {
@@ -630,6 +604,11 @@ final class Plotter implements RowSink {
             throw Output.failure(name, e);
         }
         output.sync();
+    }
+
+    /** Where the chart is drawn: all but a strip on the right, where the time axis's last label ends. */
+    private Rectangle drawn() {
+        return new Rectangle(0, 0, width - 14, height);
     }
 
     @Override
@@ -650,9 +629,10 @@ final class Plotter implements RowSink {
     private XYLineAndShapeRenderer renderer(List<Integer> panel) {
         XYLineAndShapeRenderer renderer = style == Style.STEPS ? new XYStepRenderer()
                 : new XYLineAndShapeRenderer(true, false);
-        // Marks at the samples of a short run; steps show where each sample begins without them.
+        // Marks at the samples of a short run; steps show where each sample begins without them,
+        // but a single sample has no step to draw.
         // (Per series: the setter for all of them is named differently in JFreeChart 1.0 and 1.5.)
-        boolean marks = style == Style.LINES && rows <= 60;
+        boolean marks = style == Style.LINES && rows <= 60 || rows == 1;
         for (int k = 0; k < panel.size(); k++) {
             renderer.setSeriesShapesVisible(k, marks);
             renderer.setSeriesPaint(k, colour(panel.get(k)));
