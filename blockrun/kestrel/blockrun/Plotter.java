@@ -16,7 +16,6 @@ import org.jfree.svg.SVGGraphics2D;
 import java.awt.BasicStroke;
 import java.awt.Color;
 import java.awt.Font;
-import java.awt.Graphics2D;
 import java.awt.Paint;
 import java.awt.Rectangle;
 import java.awt.geom.Rectangle2D;
@@ -75,6 +74,8 @@ final class Plotter implements RowSink {
     private final List<String> series;
     private final int[] columns;
     private final int[] roles;
+    /** By the signal's place among all of the block's, so that a signal keeps its colour whichever are chosen. */
+    private final Paint[] colours;
     /** The times plotted, from --window: rows outside are skipped as they arrive. */
     private final double windowStart;
     private final double windowEnd;
@@ -159,20 +160,26 @@ final class Plotter implements RowSink {
         Set<String> chosen = signals == null ? null : chosen(signals, byRole);
         series = new ArrayList<>();
         List<Integer> roleOf = new ArrayList<>();
+        List<Integer> placeOf = new ArrayList<>();
+        int place = 0;
         for (int role = 0; role < byRole.size(); role++) {
             for (String signal : byRole.get(role)) {
                 if (chosen == null || chosen.contains(signal)) {
                     series.add(signal);
                     roleOf.add(role);
+                    placeOf.add(place);
                 }
+                place++;
             }
         }
         int n = series.size();
         columns = new int[n];
         roles = new int[n];
+        colours = new Paint[n];
         for (int i = 0; i < n; i++) {
             columns[i] = allColumns.indexOf(series.get(i));
             roles[i] = roleOf.get(i);
+            colours[i] = COLOURS[placeOf.get(i) % COLOURS.length];
         }
         // Two columns or more per pixel of the plot's width.
         buckets = 2 * Math.max(width, 512);
@@ -459,7 +466,8 @@ final class Plotter implements RowSink {
         double from = Double.isFinite(windowStart) ? windowStart : rows > 0 ? firstTime[0] : 0;
         double to = Double.isFinite(windowEnd) ? windowEnd : rows > 0 ? lastTime[used - 1] : 0;
         if (from < to) {
-            time.setRange(from, to);
+            // About 30 pixels beyond the last time, where a label at the last tick ends.
+            time.setRange(from, to + (to - from) * 30 / Math.max(50, width - 90));
         }
         time.setAutoRangeMinimumSize(leastSpan(Math.max(Math.abs(from), Math.abs(to))));
         CombinedDomainXYPlot plot = new CombinedDomainXYPlot(time);
@@ -526,8 +534,8 @@ final class Plotter implements RowSink {
         values.setUpperMargin(free * (1 + values.getLowerMargin()) / (1 - free));
         values.setAutoRangeMinimumSize(leastSpan(largest));
         if (panel.size() == 1) {
-            values.setLabelPaint(colour(panel.get(0)));
-            values.setTickLabelPaint(colour(panel.get(0)));
+            values.setLabelPaint(colours[panel.get(0)]);
+            values.setTickLabelPaint(colours[panel.get(0)]);
         }
         XYPlot plot = new XYPlot(lines, null, values, renderer(panel));
         numbers(values);
@@ -575,12 +583,7 @@ final class Plotter implements RowSink {
             if (png) {
                 // Encoded in memory, with no cache file and no thread of ImageIO's own, so that
                 // every write error is the file's and shows here.
-                BufferedImage image = new BufferedImage(width, height, BufferedImage.TYPE_INT_RGB);
-                Graphics2D g2 = image.createGraphics();
-                g2.setPaint(Color.WHITE);
-                g2.fillRect(0, 0, width, height);
-                chart.draw(g2, drawn());
-                g2.dispose();
+                BufferedImage image = chart.createBufferedImage(width, height);
                 ByteArrayOutputStream encoded = new ByteArrayOutputStream(1 << 16);
                 ImageIO.setUseCache(false);
                 if (!ImageIO.write(image, "png", encoded)) {
@@ -592,7 +595,7 @@ final class Plotter implements RowSink {
                 // A fixed prefix for the element ids, in place of one taken from the clock, so
                 // that the same run draws the same file.
                 g2.setDefsKeyPrefix("blockrun");
-                chart.draw(g2, drawn());
+                chart.draw(g2, new Rectangle(0, 0, width, height));
                 bytes = g2.getSVGDocument().getBytes(StandardCharsets.UTF_8);
             }
         } catch (IOException e) {
@@ -606,11 +609,6 @@ final class Plotter implements RowSink {
         output.sync();
     }
 
-    /** Where the chart is drawn: all but a strip on the right, where the time axis's last label ends. */
-    private Rectangle drawn() {
-        return new Rectangle(0, 0, width - 14, height);
-    }
-
     @Override
     public void commit() {
         output.commit();
@@ -619,10 +617,6 @@ final class Plotter implements RowSink {
     @Override
     public void abandon() {
         output.abandon();
-    }
-
-    private static Paint colour(int series) {
-        return COLOURS[series % COLOURS.length];
     }
 
     /** Steps or lines, with a mark at each sample when there are few, each series in its own colour. */
@@ -635,7 +629,7 @@ final class Plotter implements RowSink {
         boolean marks = style == Style.LINES && rows <= 60 || rows == 1;
         for (int k = 0; k < panel.size(); k++) {
             renderer.setSeriesShapesVisible(k, marks);
-            renderer.setSeriesPaint(k, colour(panel.get(k)));
+            renderer.setSeriesPaint(k, colours[panel.get(k)]);
             renderer.setSeriesStroke(k, new BasicStroke(1.5f));
         }
         return renderer;
