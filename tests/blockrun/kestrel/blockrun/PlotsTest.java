@@ -75,8 +75,8 @@ class PlotsTest {
                     "scaler", "--input-file", "in.csv", "--window", "3.5:6"),
             plot("--window with no sample in it", NON_FINITE, "", List.of("input u", "output y"),
                     List.of(), List.of("non-finite"),
-                    List.of("blockrun: warning: --window 7: holds no sample (the run spans 0.0 to 6.0), so the plot"
-                            + " is empty"),
+                    List.of("blockrun: warning: no sample lies in --window 7: (the run spans 0.0 to 6.0), so the"
+                            + " plot is empty"),
                     "scaler", "--input-file", "in.csv", "--window", "7:"));
     }
 
