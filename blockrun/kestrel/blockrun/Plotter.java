@@ -515,6 +515,7 @@ final class Plotter implements RowSink {
                 // A fixed prefix for the element ids, in place of one taken from the clock, so
                 // that the same run draws the same file.
                 g2.setDefsKeyPrefix("blockrun");
+                turnedLabelsAsText();
                 chart.draw(g2, new Rectangle(0, 0, width, height));
                 bytes = g2.getSVGDocument().getBytes(StandardCharsets.UTF_8);
             }
@@ -527,6 +528,24 @@ final class Plotter implements RowSink {
             throw Output.failure(name, e);
         }
         output.sync();
+    }
+
+    /**
+     * Has JFreeChart draw the y-axes' turned labels as text rather than as outlines, which JFreeSVG
+     * would write as shapes that no search finds. The switch is JCommon's TextUtilities in
+     * JFreeChart 1.0 (Debian 12, where it is off already) and TextUtils in 1.5 (Debian 13).
+     */
+    private static void turnedLabelsAsText() {
+        for (String name : new String[] {"org.jfree.chart.text.TextUtils", "org.jfree.text.TextUtilities"}) {
+            try {
+                Class.forName(name).getMethod("setUseDrawRotatedStringWorkaround", boolean.class).invoke(null, false);
+                return;
+            } catch (ClassNotFoundException e) {
+                continue;
+            } catch (ReflectiveOperationException e) {
+                throw new IllegalStateException("JFreeChart's " + name + ".setUseDrawRotatedStringWorkaround", e);
+            }
+        }
     }
 
     @Override
