@@ -386,8 +386,10 @@ final class Plotter implements RowSink {
         double from = Double.isFinite(windowStart) ? windowStart : rows > 0 ? firstTime[0] : 0;
         double to = Double.isFinite(windowEnd) ? windowEnd : rows > 0 ? lastTime[used - 1] : 0;
         if (from < to) {
-            // About 30 pixels beyond the last time, where a label at the last tick ends.
-            time.setRange(from, to + (to - from) * 30 / Math.max(50, width - 90));
+            // About 30 pixels beyond the last time, where a label at the last tick ends, and 4
+            // before the first, so that a mark at the first sample shows whole.
+            double pixel = (to - from) / Math.max(50, width - 90);
+            time.setRange(from - 4 * pixel, to + 30 * pixel);
         }
         time.setAutoRangeMinimumSize(leastSpan(Math.max(Math.abs(from), Math.abs(to))));
         CombinedDomainXYPlot plot = new CombinedDomainXYPlot(time);
@@ -476,7 +478,7 @@ final class Plotter implements RowSink {
             plot.mapDatasetToRangeAxis(1, 1);
             XYLineAndShapeRenderer ticks = new XYLineAndShapeRenderer(false, true);
             ticks.setSeriesPaint(0, NON_FINITE);
-            ticks.setSeriesShape(0, new Rectangle2D.Double(-1, -12, 2, 12));
+            ticks.setSeriesShape(0, new Rectangle2D.Double(-1.5, -12, 3, 12));
             plot.setRenderer(1, ticks);
         }
         LegendTitle legend = new LegendTitle(plot);
