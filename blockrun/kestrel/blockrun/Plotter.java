@@ -322,7 +322,7 @@ final class Plotter implements RowSink {
         return new double[][] {Arrays.copyOf(t, n), Arrays.copyOf(v, n)};
     }
 
-    /** The marks of the non-finite samples of {@code panel}'s series: a time per column that has one. */
+    /** The marks of the non-finite samples of {@code panel}'s series: a time per column that has one, at 0. */
     private double[][] nonFiniteMarks(List<Integer> panel) {
         double[] t = new double[used];
         int n = 0;
@@ -338,9 +338,7 @@ final class Plotter implements RowSink {
                 t[n++] = earliest;
             }
         }
-        double[] atTheAxis = new double[n];
-        Arrays.fill(atTheAxis, 0.0);
-        return new double[][] {Arrays.copyOf(t, n), atTheAxis};
+        return new double[][] {Arrays.copyOf(t, n), new double[n]};
     }
 
     /** The series of each panel, in the order drawn from the top: by role, then as {@link #PANEL_RULE} says. */
