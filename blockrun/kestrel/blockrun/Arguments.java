@@ -24,6 +24,8 @@ final class Arguments {
     String plot;
     String plotSize;
     Plotter.Style plotStyle;
+    String plotWindow;
+    String plotSignals;
     String compare;
     double absTol;
     double relTol;

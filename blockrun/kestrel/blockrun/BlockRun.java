@@ -202,7 +202,7 @@ public final class BlockRun implements Callable<Integer> {
             for (RowSink sink : plan.sinks) {
                 sink.commit();
             }
-            for (RowSink sink : sinks) {
+            for (RowSink sink : plan.sinks) {
                 sink.keep();
             }
             completed = true;

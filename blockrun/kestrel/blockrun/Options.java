@@ -100,6 +100,12 @@ final class Options {
                 "steps: each sample held until the next, as the block sees it; lines: samples joined by"
                         + " straight lines (default ${DEFAULT-VALUE})")
                 .setter(new Binding<Plotter.Style>(v -> into.plotStyle = v)));
+        OptionSpec window = add(option("--window", "T0:T1", String.class, null,
+                "plot only the times from T0 to T1 (an end left out is the run's)")
+                .setter(new Binding<String>(v -> into.plotWindow = v)));
+        OptionSpec signals = add(option("--signals", "NAME,...", String.class, null,
+                "plot only these inputs, outputs and states (default: all); " + Plotter.PANEL_RULE)
+                .setter(new Binding<String>(v -> into.plotSignals = v)));
         OptionSpec compare = add(option("--compare", "FILE", String.class, null,
                 "compare each output with the same column of this reference CSV; without"
                         + " --output-file, print only the comparison")
@@ -125,7 +131,7 @@ final class Options {
                 new Excludes(inputFile, "the file gives the times and the inputs",
                         startTime, stopTime, stimulus, amplitude, period),
                 new Needs(List.of(stimulus), amplitude, period),
-                new Needs(List.of(plot), plotSize, plotStyle),
+                new Needs(List.of(plot), plotSize, plotStyle, window, signals),
                 new Needs(List.of(compare), absTol, relTol, ulpTol),
                 new Needs(List.of(inputFile, compare), delimiter),
                 new Needs(List.of(inputFile), map));

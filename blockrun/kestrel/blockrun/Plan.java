@@ -92,9 +92,8 @@ final class Plan {
                 sinks.add(resultSink);
             }
             if (a.plot != null) {
-                List<String> series = new ArrayList<>(block.inputs());
-                series.addAll(block.outputs());
-                plotSink = new Plotter(a.plot, a.plotSize, a.plotStyle, columns, series, block.inputs().size(), err);
+                plotSink = new Plotter(a.plot, a.plotSize, a.plotStyle, columns, block.inputs(), block.outputs(),
+                        block.states(), a.plotSignals, a.plotWindow, err);
                 sinks.add(plotSink);
             }
             if (a.compare != null) {

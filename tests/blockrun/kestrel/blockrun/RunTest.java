@@ -402,7 +402,8 @@ class RunTest {
                 List.of("threeterm", "--set", "Kd=0", "--stop-time", "100", "--plot", "p.svg"),
                 Map.of("BLOCKRUN_JAVA_OPTS", ""));
         assertEquals(0, plotted.exit(), plotted.err());
-        assertEquals(List.of(kd, "blockrun: warning: y is NaN at every sample, so the plot has no line for it"),
+        assertEquals(List.of(kd, "blockrun: warning: 2001 plotted samples are NaN or infinite, the first in y at time"
+                + " 0.0; the plot marks them on the time axis, and has no line for y, which has no finite value"),
                 plotted.errLines());
         String svg = Files.readString(dir.resolve("p.svg"));
         assertTrue(svg.contains(">y (all NaN)<") && svg.contains(">time (s)<"), "legend and axis");
@@ -413,8 +414,9 @@ class RunTest {
         Files.writeString(dir.resolve("in.csv"), "time,u\n0,inf\n1,-inf\n");
         Launcher.Result infinite = Launcher.exec(Launcher.BLOCKRUN, dir, null,
                 List.of("scaler", "--input-file", "in.csv", "--plot", "inf.svg"), Map.of("BLOCKRUN_JAVA_OPTS", ""));
-        assertEquals(List.of("blockrun: warning: u, y are NaN or infinite at every sample, so the plot has no line for"
-                + " them"), infinite.errLines());
+        assertEquals(List.of("blockrun: warning: 4 plotted samples are NaN or infinite, the first in u at time 0.0; the"
+                + " plot marks them on the time axis, and has no line for u, y, which have no finite value"),
+                infinite.errLines());
         assertTrue(Files.readString(dir.resolve("inf.svg")).contains(">y (no finite value)<"), "legend");
     }
 
