@@ -23,6 +23,8 @@ public final class BlockRun implements Callable<Integer> {
     private String blockName;
     private String inputFile;
     private String delimiter;
+    private String timeColumn;
+    private String comment;
     private final Map<String, String> map = new LinkedHashMap<>();
     private String outputFile;
     private BigDecimal startTime;
@@ -195,6 +197,8 @@ public final class BlockRun implements Callable<Integer> {
         blockName = model.positionalParameters().get(0).getValue();
         inputFile = value("--input-file");
         delimiter = value("--delimiter");
+        timeColumn = value("--time-column");
+        comment = value("--comment");
         outputFile = value("--output-file");
         startTime = value("--start-time");
         stopTime = value("--stop-time");
@@ -262,15 +266,15 @@ public final class BlockRun implements Callable<Integer> {
         Block block = Block.named(blockName);
         Map<String, Double> values = parameters(block);
         checkOptions(block);
-        char separator = separator();
+        SignalReader.Format format = new SignalReader.Format(separator(), comment(), err);
 
         List<String> columns = block.columns();
         Source source;
         double samplePeriod;
         if (inputFile != null) {
-            Source.File file = new Source.File(inputFile, block, map, separator);
+            Source.File file = new Source.File(inputFile, block, map, format, timeColumn);
             source = file;
-            samplePeriod = stepSize != null ? stepSize.doubleValue()
+            samplePeriod = stepSize != null ? file.stepSize(stepSize)
                     : block.userCode ? file.periodFromSpacing() : Double.NaN;
         } else {
             BigDecimal step = stepSize != null ? stepSize : block.exampleStep;
@@ -307,7 +311,7 @@ public final class BlockRun implements Callable<Integer> {
             }
             if (compare != null) {
                 comparison = new Comparison(compare, block.outputs, 1 + block.inputs.size(),
-                        absTol, relTol, ulpTol, separator);
+                        absTol, relTol, ulpTol, format);
             }
 
             Driver driver = Driver.of(block.kind, new Trace(trace ? err : null));
@@ -380,6 +384,8 @@ public final class BlockRun implements Callable<Integer> {
             }
             try {
                 values.put(name, Numbers.parse(setting.value()));
+            } catch (Numbers.OutOfRange e) {
+                throw new UsageException("--set " + name + "=" + setting.value() + ": " + e.getMessage());
             } catch (NumberFormatException e) {
                 throw new UsageException("--set " + name + "=" + setting.value() + ": '" + setting.value()
                         + "' is not a number");
@@ -429,14 +435,23 @@ public final class BlockRun implements Callable<Integer> {
         if (!(relTol >= 0)) {
             throw new UsageException("--rel-tol " + relTol + ": must be 0 or more");
         }
-        if (given("--delimiter") && inputFile == null && compare == null) {
-            throw new UsageException("--delimiter needs --input-file or --compare");
+        for (String reading : new String[] {"--delimiter", "--comment"}) {
+            if (given(reading) && inputFile == null && compare == null) {
+                throw new UsageException(reading + " needs --input-file or --compare");
+            }
+        }
+        needs("--input-file", "--time-column");
+        if (timeColumn != null && timeColumn.isBlank()) {
+            throw new UsageException("--time-column: no column named");
         }
         if (!map.isEmpty() && inputFile == null) {
             throw new UsageException("--map needs --input-file");
         }
         for (Map.Entry<String, String> entry : map.entrySet()) {
             String option = "--map " + entry.getKey() + "=" + entry.getValue();
+            if (entry.getKey().equals("time")) {
+                throw new UsageException(option + ": the time is no input; give --time-column " + entry.getValue());
+            }
             if (!block.inputs.contains(entry.getKey())) {
                 throw new UsageException(block.inputs.isEmpty() ? block.name + " has no inputs to --map"
                         : option + ": " + block.name + " has no input '" + entry.getKey() + "': use "
@@ -475,6 +490,20 @@ public final class BlockRun implements Callable<Integer> {
             return '\t';
         }
         throw new UsageException("--delimiter '" + delimiter + "': use ',', ';' or tab");
+    }
+
+    /** The --comment as the character it names, or none for ''. */
+    private int comment() {
+        if (comment.isEmpty()) {
+            return CsvReader.NO_COMMENT;
+        }
+        char c = comment.charAt(0);
+        if (comment.length() > 1 || c <= ' ' || c > '~' || c == '"' || "0123456789+-.".indexOf(c) >= 0
+                || c == separator()) {
+            throw new UsageException("--comment '" + comment + "': use one character that no header or number"
+                    + " starts with, such as '#', or '' for none");
+        }
+        return c;
     }
 
     /** The number of grid points from start to stop, which must be a whole number of steps apart. */

@@ -49,9 +49,13 @@ final class Options {
         model.addOption(option("--delimiter", "SEP", String.class, ",",
                 "the separator of the CSV files read: ',', ';' or tab (default '${DEFAULT-VALUE}'); with ';'"
                         + " or tab, a decimal comma (1,5) reads as a number"));
+        model.addOption(option("--time-column", "NAME", String.class, null,
+                "the input file's column that holds the time (default: the first, named time, Time, t or"
+                        + " time [s])"));
+        model.addOption(option("--comment", "CHAR", String.class, "#",
+                "skip the lines of the files read that start with CHAR, '' for none (default '${DEFAULT-VALUE}')"));
         model.addOption(repeated("--map", "INPUT=COLUMN", new Assignment.Converter("INPUT=COLUMN", "--map u=y"),
-                "take the block's INPUT from COLUMN of the input file; repeatable, once per input; columns"
-                        + " that no input uses are then ignored"));
+                "take the block's INPUT from COLUMN of the input file; repeatable, once per input"));
         model.addOption(option("--output-file", "FILE", String.class, null,
                 "write the result as CSV ('-' for standard output; FILE.gz is written compressed);"
                         + " without it, a table goes to standard output"));
@@ -245,6 +249,8 @@ final class Options {
         public T convert(String value) {
             try {
                 return parse.apply(value.strip());
+            } catch (Numbers.OutOfRange e) {
+                throw new CommandLine.TypeConversionException(e.getMessage());
             } catch (NumberFormatException e) {
                 throw new CommandLine.TypeConversionException("'" + value + "' is not " + what);
             }
