@@ -44,8 +44,8 @@ final class Options {
                 .build());
 
         model.addOption(option("--input-file", "FILE", String.class, null,
-                "CSV input: time, then one column per input ('-' for standard input; FILE.gz is read"
-                        + " compressed)"));
+                "CSV input: time, then one column per input, other columns ignored ('-' for standard input;"
+                        + " FILE.gz is read compressed)"));
         model.addOption(option("--delimiter", "SEP", String.class, ",",
                 "the separator of the CSV files read: ',', ';' or tab (default '${DEFAULT-VALUE}'); with ';'"
                         + " or tab, a decimal comma (1,5) reads as a number"));
