@@ -17,8 +17,8 @@ import java.util.zip.ZipException;
  * delimiter, spaces around a cell dropped, a cell in double quotes taken as it stands (a doubled
  * quote inside it is one quote). Line ends are LF, CRLF or CR; lines holding only spaces are
  * skipped, and so are lines that start with the comment character; a UTF-8 byte-order mark at
- * the start is skipped. Bytes that are not UTF-8, and NUL
- * bytes, which no text file holds, stop the reading with the line where they lie.
+ * the start is skipped. Bytes that are not UTF-8, and NUL bytes, which no text file holds, stop
+ * the reading with the line where they lie.
  *
  * It works on the bytes, not on decoded characters: a number is ASCII, so a cell of ASCII bytes
  * becomes a string by a copy, and only a cell with other bytes is decoded.

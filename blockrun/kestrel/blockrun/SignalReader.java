@@ -145,7 +145,7 @@ final class SignalReader implements Closeable {
      * Whether a column's name says it holds the time: {@code time} in any case, or {@code t},
      * alone or with a unit in brackets ({@code time [s]}).
      */
-    static boolean isTimeName(String column) {
+    private static boolean isTimeName(String column) {
         String base = withoutUnit(column).strip();
         return base.equalsIgnoreCase("time") || base.equals("t");
     }
@@ -283,7 +283,7 @@ final class SignalReader implements Closeable {
      * enough to be a likely mistake: the same but for case, spaces, underscores and a unit in
      * brackets, or a letter or so off in a longer name. Null when none is.
      */
-    static String closest(String wanted, List<String> candidates) {
+    private static String closest(String wanted, List<String> candidates) {
         String key = key(wanted);
         int allowed = key.length() / 3;
         String best = null;
