@@ -155,6 +155,8 @@ class InputFilesTest {
             header("--comment %", "% exported\ntime,u\n0,2\n%\n0.5,-3\n", "", "--comment", "%"),
             header("a pandas index", ",time,u\n0,0,2\n1,0.5,-3\n",
                     note + "ignoring column 1, which has no name (an index); scaler takes the columns time, u\n"),
+            header("a pandas index and --map", ",time,v\n0,0,2\n1,0.5,-3\n", note + "ignoring column 1, which has"
+                    + " no name (an index); scaler takes the columns time, v, by --map u=v\n", "--map", "u=v"),
             header("extra columns", "time,v,u,w\n0,9,2,9\n0.5,9,-3,9\n",
                     note + "ignoring columns v, w; scaler takes the columns time, u\n"),
             header("extra columns and --map", "time,u,v,w\n0,9,2,9\n0.5,9,-3,9\n",
