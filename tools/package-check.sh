@@ -65,11 +65,17 @@ fail() {
     exit 1
 }
 
-# The libraries, from the block catalogue, and the Java class of each (without its package),
-# whose javac header lists the library's exports.
-mapfile -t libraries < <("$source/blocks/catalogue.sh" names)
+# read_blocks: the libraries, as the build lists them (the release preset's configure writes
+# blocks.list), and the Java class of each (without its package), whose javac header lists the
+# library's exports.
+libraries=()
 declare -A java_class
-while read -r name class; do java_class[$name]=${class##*.}; done < <("$source/blocks/catalogue.sh" class)
+read_blocks() {
+    local list=$source/build/release/blocks.list name class
+    [[ -f $list ]] || cmake --preset release >/dev/null
+    mapfile -t libraries < <(cut -d' ' -f1 "$list")
+    while read -r name _ class; do java_class[$name]=${class##*.}; done <"$list"
+}
 
 debs=$source/build/debs
 runner_deb=
@@ -463,6 +469,7 @@ for arch in "${architectures[@]}"; do
     # What the package build needs (debhelper; for another architecture its cross compiler and C
     # library, and the sysroot of its JVM).
     tools/setup.sh --packages-only "$([[ $arch == amd64 ]] && echo release || echo "$arch-packages")"
+    ((${#libraries[@]})) || read_blocks
     build "$arch"
     declare "libs_deb_$arch=$libs_deb"
     # Two builds of the build machine's packages hold the build to the same bytes; a cross

@@ -1,6 +1,6 @@
 package kestrel.blockrun;
 
-/** Where the rows of a run go: time, inputs, outputs, states, in the order of Block.columns(). */
+/** Where the rows of a run go: time, inputs, outputs, states, in the order of the block's columns(). */
 interface RowSink {
     void row(double[] row);
 

@@ -1,5 +1,7 @@
 package kestrel.blockrun;
 
+import kestrel.blocks.Block;
+
 import java.math.BigDecimal;
 import java.util.ArrayList;
 import java.util.List;
@@ -87,13 +89,13 @@ abstract class Source {
          * column), each input from the column of its own name, or from the one {@code map} gives
          * it. Other columns are ignored, with a note.
          */
-        File(String file, Block block, Map<String, String> map, SignalReader.Format format, String timeColumn) {
+        File(String file, Block<?> block, Map<String, String> map, SignalReader.Format format, String timeColumn) {
             List<String> columns = new ArrayList<>();
             columns.add("time");
-            for (String input : block.inputs) {
+            for (String input : block.inputs()) {
                 columns.add(map.getOrDefault(input, input));
             }
-            String expected = block.name + " takes the columns " + String.join(", ", columns);
+            String expected = block.name() + " takes the columns " + String.join(", ", columns);
             if (!map.isEmpty()) {
                 List<String> maps = new ArrayList<>();
                 map.forEach((input, column) -> maps.add("--map " + input + "=" + column));

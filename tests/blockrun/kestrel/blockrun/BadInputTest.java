@@ -14,6 +14,8 @@ import java.util.List;
 import java.util.zip.GZIPOutputStream;
 import java.util.stream.Stream;
 
+import kestrel.blocks.Blocks;
+
 import org.junit.jupiter.api.io.TempDir;
 import org.junit.jupiter.params.ParameterizedTest;
 import org.junit.jupiter.params.provider.Arguments;
@@ -59,11 +61,13 @@ class BadInputTest {
 
     private static final String NOT_TEXT = ": not UTF-8 text (is it compressed, or in another encoding?)";
 
+    /** Every block, in the catalogue's order, as the messages list them. */
+    private static final String BLOCKS = String.join(", ", Blocks.names());
+
     static Stream<Arguments> cases() {
         return Stream.of(
-            bad("missing BLOCK: one of threeterm, halfstep, slopeacc, lagdiff, scaler, runsum, recur", null, null),
-            bad("unknown block 'frob': use one of threeterm, halfstep, slopeacc, lagdiff, scaler, runsum, recur",
-                    null, null, "frob"),
+            bad("missing BLOCK: one of " + BLOCKS, null, null),
+            bad("unknown block 'frob': use one of " + BLOCKS, null, null, "frob"),
             bad("unknown parameter 'Kx' for threeterm: use Kp, Ki, Kd", null, null, "threeterm", "--set", "Kx=1"),
             bad("unknown parameter 'slope' for slopeacc: use startTime", null, null, "slopeacc", "--set", "slope=1"),
             bad("unknown parameter 'Kp' for scaler: use gain, initGain", null, null, "scaler", "--set", "Kp=1"),
