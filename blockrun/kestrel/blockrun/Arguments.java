@@ -12,6 +12,8 @@ final class Arguments {
     String block;
     String inputFile;
     String delimiter;
+    String timeColumn;
+    String comment;
     List<Options.Assignment> map = List.of();
     String outputFile;
     BigDecimal startTime;

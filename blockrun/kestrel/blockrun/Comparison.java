@@ -39,12 +39,12 @@ final class Comparison implements RowSink {
 
     /** {@code firstOutput} is the index of the first output in a row of the run. */
     Comparison(String file, List<String> outputs, int firstOutput, double absTol, double relTol, long ulpTol,
-            char delimiter) {
+            SignalReader.Format format) {
         List<String> wanted = new ArrayList<>();
         wanted.add("time");
         wanted.addAll(outputs);
-        this.reference = new SignalReader(file, wanted, true, "the reference takes the columns "
-                + String.join(", ", wanted), delimiter, true);
+        this.reference = new SignalReader(file, wanted, "the reference takes the columns "
+                + String.join(", ", wanted), format, null, true);
         this.outputs = outputs;
         this.firstOutput = firstOutput;
         this.absTol = absTol;

@@ -53,15 +53,20 @@ final class Options {
                 .build());
 
         OptionSpec inputFile = add(option("--input-file", "FILE", String.class, null,
-                "CSV input: time, then one column per input ('-' for standard input; FILE.gz is read"
-                        + " compressed)").setter(new Binding<String>(v -> into.inputFile = v)));
+                "CSV input: time, then one column per input, other columns ignored ('-' for standard input;"
+                        + " FILE.gz is read compressed)").setter(new Binding<String>(v -> into.inputFile = v)));
         OptionSpec delimiter = add(option("--delimiter", "SEP", String.class, ",",
                 "the separator of the CSV files read: ',', ';' or tab (default '${DEFAULT-VALUE}'); with ';'"
                         + " or tab, a decimal comma (1,5) reads as a number")
                 .setter(new Binding<String>(v -> into.delimiter = v)));
+        OptionSpec timeColumn = add(option("--time-column", "NAME", String.class, null,
+                "the input file's column that holds the time (default: the first, named time, Time, t or"
+                        + " time [s])").setter(new Binding<String>(v -> into.timeColumn = v)));
+        OptionSpec comment = add(option("--comment", "CHAR", String.class, "#",
+                "skip the lines of the files read that start with CHAR, '' for none (default '${DEFAULT-VALUE}')")
+                .setter(new Binding<String>(v -> into.comment = v)));
         OptionSpec map = add(repeated("--map", "INPUT=COLUMN", new Assignment.Converter("INPUT=COLUMN", "--map u=y"),
-                "take the block's INPUT from COLUMN of the input file; repeatable, once per input; columns"
-                        + " that no input uses are then ignored")
+                "take the block's INPUT from COLUMN of the input file; repeatable, once per input")
                 .setter(new Binding<List<Assignment>>(v -> into.map = v)));
         add(option("--output-file", "FILE", String.class, null,
                 "write the result as CSV ('-' for standard output; FILE.gz is written compressed);"
@@ -133,8 +138,8 @@ final class Options {
                 new Needs(List.of(stimulus), amplitude, period),
                 new Needs(List.of(plot), plotSize, plotStyle, window, signals),
                 new Needs(List.of(compare), absTol, relTol, ulpTol),
-                new Needs(List.of(inputFile, compare), delimiter),
-                new Needs(List.of(inputFile), map));
+                new Needs(List.of(inputFile, compare), delimiter, comment),
+                new Needs(List.of(inputFile), map, timeColumn));
     }
 
     /** The command line of {@code command}, bound to its arguments: for the completion and the tests. */
@@ -388,6 +393,8 @@ final class Options {
         public T convert(String value) {
             try {
                 return parse.apply(value.strip());
+            } catch (Numbers.OutOfRange e) {
+                throw new CommandLine.TypeConversionException(e.getMessage());
             } catch (NumberFormatException e) {
                 throw new CommandLine.TypeConversionException("'" + value + "' is not " + what);
             }

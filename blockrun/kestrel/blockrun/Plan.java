@@ -56,7 +56,8 @@ final class Plan {
         settings = parameters(block, a.settings);
         options.checkCombinations();
         check(block, a, map);
-        char separator = separator(a.delimiter);
+        SignalReader.Format format = new SignalReader.Format(separator(a.delimiter), comment(a.comment, a.delimiter),
+                err);
         trace = a.trace;
         warning = block.initWarning(settings);
         drive = a.inputFile != null ? "input " + (a.inputFile.equals("-") ? "from standard input" : a.inputFile)
@@ -65,9 +66,9 @@ final class Plan {
         verdict = "-".equals(a.outputFile) ? err : out;
 
         if (a.inputFile != null) {
-            Source.File file = new Source.File(a.inputFile, block, map, separator);
+            Source.File file = new Source.File(a.inputFile, block, map, format, a.timeColumn);
             source = file;
-            samplePeriod = a.stepSize != null ? a.stepSize.doubleValue()
+            samplePeriod = a.stepSize != null ? file.stepSize(a.stepSize)
                     : block.isUserCode() ? file.periodFromSpacing() : Double.NaN;
         } else {
             BigDecimal step = a.stepSize != null ? a.stepSize : block.exampleStep();
@@ -98,7 +99,7 @@ final class Plan {
             }
             if (a.compare != null) {
                 compare = new Comparison(a.compare, block.outputs(), 1 + block.inputs().size(),
-                        a.absTol, a.relTol, a.ulpTol, separator);
+                        a.absTol, a.relTol, a.ulpTol, format);
             }
             opened = true;
         } finally {
@@ -154,6 +155,8 @@ final class Plan {
             }
             try {
                 values.put(name, Numbers.parse(setting.value()));
+            } catch (Numbers.OutOfRange e) {
+                throw new UsageException("--set " + name + "=" + setting.value() + ": " + e.getMessage());
             } catch (NumberFormatException e) {
                 throw new UsageException("--set " + name + "=" + setting.value() + ": '" + setting.value()
                         + "' is not a number");
@@ -192,8 +195,14 @@ final class Plan {
         if (!(a.relTol >= 0)) {
             throw new UsageException("--rel-tol " + a.relTol + ": must be 0 or more");
         }
+        if (a.timeColumn != null && a.timeColumn.isBlank()) {
+            throw new UsageException("--time-column: no column named");
+        }
         for (Map.Entry<String, String> entry : map.entrySet()) {
             String option = "--map " + entry.getKey() + "=" + entry.getValue();
+            if (entry.getKey().equals("time")) {
+                throw new UsageException(option + ": the time is no input; give --time-column " + entry.getValue());
+            }
             if (!block.inputs().contains(entry.getKey())) {
                 throw new UsageException(block.inputs().isEmpty() ? block.name() + " has no inputs to --map"
                         : option + ": " + block.name() + " has no input '" + entry.getKey() + "': use "
@@ -231,6 +240,20 @@ final class Plan {
             return '\t';
         }
         throw new UsageException("--delimiter '" + delimiter + "': use ',', ';' or tab");
+    }
+
+    /** The --comment as the character it names, or none for ''. */
+    private static int comment(String comment, String delimiter) {
+        if (comment.isEmpty()) {
+            return CsvReader.NO_COMMENT;
+        }
+        char c = comment.charAt(0);
+        if (comment.length() > 1 || c <= ' ' || c > '~' || c == '"' || "0123456789+-.".indexOf(c) >= 0
+                || c == separator(delimiter)) {
+            throw new UsageException("--comment '" + comment + "': use one character that no header or number"
+                    + " starts with, such as '#', or '' for none");
+        }
+        return c;
     }
 
     /** The number of grid points from start to stop, which must be a whole number of steps apart. */
