@@ -48,7 +48,13 @@ install(FILES ${KESTREL_COMPLETION}
 # The worked example of each block as blockrun's input and reference CSV, so that an
 # installation can check itself: blockrun threeterm --compare .../threeterm/worked.reference.csv
 install(DIRECTORY ${PROJECT_SOURCE_DIR}/examples/
-  DESTINATION share/doc/kestrel-blockrun/examples
+  DESTINATION ${KESTREL_INSTALL_DOCDIR}/examples
   COMPONENT runner
   FILES_MATCHING PATTERN "worked.*.csv"
   PATTERN generator EXCLUDE)
+
+# The block pages with their plots, which blockrun help BLOCK names.
+install(DIRECTORY ${PROJECT_SOURCE_DIR}/docs/
+  DESTINATION ${KESTREL_INSTALL_DOCDIR}/docs
+  COMPONENT runner
+  FILES_MATCHING PATTERN "*.md" PATTERN "*.svg")

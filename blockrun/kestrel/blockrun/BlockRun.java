@@ -7,6 +7,9 @@ import kestrel.drive.Driver;
 import kestrel.drive.Trace;
 
 import java.io.PrintStream;
+import java.util.LinkedHashMap;
+import java.util.List;
+import java.util.Map;
 import java.util.concurrent.Callable;
 
 /** blockrun: runs one block on a signal, writes or shows the result, plots it, compares it. */
@@ -84,6 +87,13 @@ public final class BlockRun implements Callable<Integer> {
             err.println("blockrun: internal error: " + oneLine(e.toString()));
             return 3;
         });
+        // blockrun help [BLOCK], and BLOCK --help: the help of that block.
+        if (args.length > 0 && args[0].equals("help")) {
+            return Help.command(List.of(args).subList(1, args.length), command, out, err);
+        }
+        command.setExecutionStrategy(parsed -> parsed.isUsageHelpRequested() && parsed.hasMatchedPositional(0)
+                ? Help.block(parsed.matchedPositional(0).getValue(), out, err)
+                : new CommandLine.RunLast().execute(parsed));
         return command.execute(args);
     }
 
@@ -104,12 +114,31 @@ public final class BlockRun implements Callable<Integer> {
                 && missing.getMissing().get(0) instanceof CommandLine.Model.OptionSpec option) {
             return option.longestName() + " needs a value: " + option.paramLabel();
         }
-        if (e instanceof CommandLine.UnmatchedArgumentException unmatched && !unmatched.getUnmatched().isEmpty()
-                && !unmatched.getUnmatched().get(0).startsWith("-")) {
-            return "unexpected argument '" + unmatched.getUnmatched().get(0) + "': blockrun takes one BLOCK, then"
-                    + " options";
+        if (e instanceof CommandLine.UnmatchedArgumentException unmatched && !unmatched.getUnmatched().isEmpty()) {
+            return unmatched(unmatched.getUnmatched(), e.getCommandLine().getCommandSpec());
         }
         return oneLine(e.getMessage());
+    }
+
+    /**
+     * What picocli could not match: the first unknown option, with the nearest known one, else
+     * the first stray argument. The words after an unknown option are its values, never options.
+     */
+    private static String unmatched(List<String> words, CommandLine.Model.CommandSpec spec) {
+        for (String word : words) {
+            if (word.startsWith("-") && word.length() > 1) {
+                String name = word.contains("=") ? word.substring(0, word.indexOf('=')) : word;
+                // Compared without their dashes, which every option shares.
+                Map<String, String> options = new LinkedHashMap<>();
+                for (String option : spec.optionsMap().keySet()) {
+                    options.put(option.replaceFirst("^-+", ""), option);
+                }
+                String closest = Suggestion.closest(name.replaceFirst("^-+", ""), options.keySet());
+                return "unknown option '" + name + "'"
+                        + (closest == null ? "" : ": did you mean " + options.get(closest) + "?");
+            }
+        }
+        return "unexpected argument '" + words.get(0) + "': blockrun takes one BLOCK, then options";
     }
 
     /** Prints the one line of a failed write (none for a closed pipe) and returns the exit status. */

@@ -49,7 +49,7 @@ final class Plan {
                     + " (or --examples, or --help)");
         }
         if (!Blocks.names().contains(a.block)) {
-            throw new UsageException("unknown block '" + a.block + "': use one of " + String.join(", ", Blocks.names()));
+            throw new UsageException(unknownBlock(a.block));
         }
         block = Blocks.named(a.block);
         Map<String, String> map = map(a.map);
@@ -142,6 +142,11 @@ final class Plan {
         return map;
     }
 
+    /** "unknown block 'x'", then the closest name, or the list of them when none is close. */
+    static String unknownBlock(String name) {
+        return Suggestion.unknown("block '" + name + "'", name, Blocks.names());
+    }
+
     /** The --set values, checked against the names the block's setters or its object reach. */
     private static Map<String, Double> parameters(Block<?> block, List<Options.Assignment> settings) {
         Map<String, Double> values = new LinkedHashMap<>();
@@ -150,8 +155,8 @@ final class Plan {
             if (!block.settableParameters().contains(name)) {
                 throw new UsageException(block.settableParameters().isEmpty()
                         ? block.name() + " has no parameters to --set"
-                        : "unknown parameter '" + name + "' for " + block.name() + ": use "
-                                + String.join(", ", block.settableParameters()));
+                        : Suggestion.unknown("parameter '" + name + "' for " + block.name(), name,
+                                block.settableParameters()));
             }
             try {
                 values.put(name, Numbers.parse(setting.value()));

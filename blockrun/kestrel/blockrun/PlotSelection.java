@@ -50,42 +50,11 @@ final class PlotSelection {
                         + String.join(",", all));
             }
             if (!all.contains(trimmed)) {
-                String closest = all.get(0);
-                for (String candidate : all) {
-                    if (likeness(trimmed, candidate) < likeness(trimmed, closest)) {
-                        closest = candidate;
-                    }
-                }
-                throw new UsageException("--signals " + text + ": no signal " + trimmed + "; did you mean " + closest
-                        + "? (the signals are " + String.join(", ", all) + ")");
+                throw new UsageException("--signals " + text + ": no signal " + trimmed
+                        + Suggestion.didYouMean(trimmed, all) + " (the signals are " + String.join(", ", all) + ")");
             }
             chosen.add(trimmed);
         }
         return chosen;
-    }
-
-    /** How far {@code name} is from {@code candidate}: by edit distance, and at a tie a name it begins wins. */
-    private static int likeness(String name, String candidate) {
-        return 2 * distance(name, candidate) + (candidate.startsWith(name) ? 0 : 1);
-    }
-
-    /** The edit distance between two names: insertions, deletions and substitutions. */
-    private static int distance(String a, String b) {
-        int[] previous = new int[b.length() + 1];
-        int[] current = new int[b.length() + 1];
-        for (int j = 0; j <= b.length(); j++) {
-            previous[j] = j;
-        }
-        for (int i = 1; i <= a.length(); i++) {
-            current[0] = i;
-            for (int j = 1; j <= b.length(); j++) {
-                int substitute = previous[j - 1] + (a.charAt(i - 1) == b.charAt(j - 1) ? 0 : 1);
-                current[j] = Math.min(substitute, Math.min(previous[j], current[j - 1]) + 1);
-            }
-            int[] swap = previous;
-            previous = current;
-            current = swap;
-        }
-        return previous[b.length()];
     }
 }

@@ -24,8 +24,7 @@ interface Stimulus {
             case "step" -> (k, tau, u) -> u[0] = k == 0 ? 0.0 : amplitude;
             case "ramp" -> (k, tau, u) -> u[0] = amplitude * (tau / period);
             case "sine" -> (k, tau, u) -> u[0] = amplitude * Math.sin(2.0 * Math.PI * (tau / period));
-            default -> throw new UsageException("unknown --stimulus '" + name + "': use one of "
-                    + String.join(", ", SHAPES));
+            default -> throw new UsageException(Suggestion.unknown("--stimulus '" + name + "'", name, SHAPES));
         };
     }
 }

@@ -43,6 +43,7 @@ public final class Block<T> {
     private final Class<T> hostClass;
     private final Supplier<T> constructor;
     private final String summary;
+    private final List<String> equation;
     private final List<String> inputs;
     private final List<String> outputs;
     private final List<String> states;
@@ -61,6 +62,7 @@ public final class Block<T> {
         hostClass = b.hostClass;
         constructor = b.constructor;
         summary = b.summary;
+        equation = b.equation;
         inputs = b.inputs;
         outputs = b.outputs;
         states = b.states;
@@ -72,6 +74,9 @@ public final class Block<T> {
         exampleInputs = List.copyOf(b.exampleInputs);
         expectedOutputs = List.copyOf(b.expectedOutputs);
         expectedNextStates = List.copyOf(b.expectedNextStates);
+        if (equation.isEmpty()) {
+            throw new IllegalStateException(name + ": every block needs its equation");
+        }
         if (outputs.isEmpty() || exampleStart == null || exampleInputs.size() != inputs.size()
                 || expectedOutputs.size() != outputs.size() || expectedNextStates.size() != states.size()) {
             throw new IllegalStateException(name + ": every output and state needs its worked example, "
@@ -127,6 +132,11 @@ public final class Block<T> {
     /** One line: what the block computes. */
     public String summary() {
         return summary;
+    }
+
+    /** What the block computes per sample, a line or two in plain ASCII, as its page writes it. */
+    public List<String> equation() {
+        return equation;
     }
 
     /** The input signals' names, in the order of the inputs array (empty: no input). */
@@ -269,6 +279,7 @@ public final class Block<T> {
         private final Class<T> hostClass;
         private final Supplier<T> constructor;
         private final String summary;
+        private List<String> equation = List.of();
         private List<String> inputs = List.of();
         private List<String> outputs = List.of();
         private List<String> states = List.of();
@@ -287,6 +298,12 @@ public final class Block<T> {
             this.hostClass = hostClass;
             this.constructor = constructor;
             this.summary = summary;
+        }
+
+        /** What the block computes per sample: one line each. */
+        Builder<T> equation(String... lines) {
+            equation = List.of(lines);
+            return this;
         }
 
         /** The input signals' names, in array order. */

@@ -25,6 +25,8 @@ public final class Blocks {
 
     private static final List<Block<?>> ALL = List.of(
             Block.ucb("threeterm", DadudUcbPidBlock.class, DadudUcbPidBlock::new, "PID controller")
+                    .equation("y = Kp*u + Ki*(T*u + x1) + (u - T*x0)*Kd/(Tf + T)",
+                            "x1' = T*u + x1,  x0' = (Tf*x0 + u)/(Tf + T)   (T the step size, Tf = 0)")
                     .inputs("u").outputs("y").states("x0", "x1")
                     .parameter("Kp", DadudUcbPidBlock::setKp, DadudUcbPidBlock::getKp, 1000.0, 0.0)
                     .parameter("Ki", DadudUcbPidBlock::setKi, DadudUcbPidBlock::getKi, 0.001, 0.0)
@@ -39,6 +41,8 @@ public final class Blocks {
                     .next(0.0, 0.1, 0.2, 0.4)
                     .build(),
             Block.ucb("halfstep", DadudUcbIntegratorTest.class, DadudUcbIntegratorTest::new, "half-step integrator")
+                    .equation("y = g*(0.5*T*u + c),  c' = T*u + c   (g integratorGain, T the step size)",
+                            "init: c = x0 - 0.5*T*u, so y(0) = g*x0   (x0 integratorInit)")
                     .inputs("u").outputs("y").states("x")
                     .keptParameter("slope", DadudUcbIntegratorTest::setSlope, DadudUcbIntegratorTest::getSlope, 0.0)
                     .parameter("integratorGain", null, DadudUcbIntegratorTest::getIntegratorGain, 2.0, 0.0)
@@ -50,6 +54,8 @@ public final class Blocks {
                     .next(10.25, 11.25, 12.75, 14.75)
                     .build(),
             Block.ucb("slopeacc", DadudUcbRampTest.class, DadudUcbRampTest::new, "ramp from startTime, integrated")
+                    .equation("r = s*(t - ts) for t >= ts, else 0;  y = g*(0.5*T*r + c),  c' = T*r + c",
+                            "(s slope, ts startTime, g integratorGain, init: y(0) = g*x0 with x0 integratorInit)")
                     .outputs("y").states("x")
                     .parameter("startTime", DadudUcbRampTest::setStartTime, null, 20.0, 0.0)
                     .parameter("slope", null, DadudUcbRampTest::getSlope, 2.0, 0.0)
@@ -62,6 +68,7 @@ public final class Blocks {
                     .next(3.0, 3.0, 3.0, 3.5, 4.5, 6.0)
                     .build(),
             Block.ucb("lagdiff", DadudUcbFirstTest.class, DadudUcbFirstTest::new, "previous u0 minus u1")
+                    .equation("y = c - u1,  c' = u0   (c = 99 at the init call)", "so y(k) = u0(k-1) - u1(k)")
                     .inputs("u0", "u1").outputs("y").states("x")
                     .grid("0", "1")
                     .exampleInput(held(0, 5, 1, 7))
@@ -70,6 +77,7 @@ public final class Blocks {
                     .next(5.0, 7.0, 7.0)
                     .build(),
             Block.model("scaler", ScalerBlock.class, ScalerBlock::new, "y = gain * u")
+                    .equation("y = gain*u")
                     .inputs("u").outputs("y")
                     .loadedParameter("gain", ScalerBlock::setGain, ScalerBlock::getGain, "initGain", 1.22)
                     .field("initGain", (b, v) -> b.initGain = v, b -> b.initGain, 1.22)
@@ -79,6 +87,7 @@ public final class Blocks {
                     .expect(3.05, -4.88)
                     .build(),
             Block.model("runsum", RunsumBlock.class, RunsumBlock::new, "y = gain * sum of the earlier u")
+                    .equation("y[k] = gain*x[k],  x[k+1] = u[k] + x[k]   (x = 0 after init)")
                     .inputs("u").outputs("y")
                     .loadedParameter("gain", RunsumBlock::setGain, RunsumBlock::getGain, "initGain", 1.77)
                     .field("initGain", (b, v) -> b.initGain = v, b -> b.initGain, 1.77)
@@ -88,6 +97,7 @@ public final class Blocks {
                     .expect(0.0, 3.54, 7.08, 3.54)
                     .build(),
             Block.model("recur", RecurBlock.class, RecurBlock::new, "y = u - previous y")
+                    .equation("y[k] = u[k] - y[k-1],  y[-1] = 0 after init")
                     .inputs("u").outputs("y")
                     .grid("0", "1")
                     .exampleInput(held(0, 1, 3, 3, 4, 0.5))

@@ -5,6 +5,7 @@ import static org.junit.jupiter.api.Assertions.assertFalse;
 import static org.junit.jupiter.api.Assertions.assertTrue;
 
 import java.io.IOException;
+import java.nio.charset.StandardCharsets;
 import java.nio.file.Files;
 import java.nio.file.Path;
 import java.nio.file.attribute.FileTime;
@@ -140,6 +141,56 @@ class LauncherTest {
     }
 
     /**
+     * A Java that the launcher cannot use: one line that says what to install or set, and the
+     * status of bad usage, before any JVM starts. {@code release}: "none" for a JAVA_HOME without
+     * bin/java, else the version its release file gives.
+     */
+    @ParameterizedTest
+    @CsvSource(delimiter = '|', value = {
+        "/nonexistent | - | JAVA_HOME=/nonexistent does not exist: set it to a Java 17 or newer, or unset it",
+        "jdk | none | /jdk has no bin/java: set it to a Java 17 or newer, or unset it to use java on PATH",
+        "jdk | 11.0.2 | /jdk/bin/java is Java 11; blockrun needs 17 or newer: install a Java runtime 17 or newer"
+                + " (Debian: apt install default-jre-headless), or set JAVA_HOME to one",
+        "jdk | 1.8.0_402 | /jdk/bin/java is Java 8; blockrun needs 17 or newer",
+        "- | - | no java on PATH and no JAVA_HOME: install a Java runtime 17 or newer (Debian: apt install"
+                + " default-jre-headless), or set JAVA_HOME",
+    })
+    void unusableJava(String javaHome, String release, String message) throws IOException {
+        Map<String, String> env = new HashMap<>();
+        if (javaHome.equals("jdk")) {
+            Path home = Files.createDirectories(dir.resolve("jdk"));
+            env.put("JAVA_HOME", home.toString());
+            if (!release.equals("none")) {
+                Files.writeString(home.resolve("release"), "JAVA_VERSION=\"" + release + "\"\n");
+                Files.createDirectories(home.resolve("bin"));
+                Files.writeString(home.resolve("bin/java"), "#!/bin/sh\necho started\n").toFile().setExecutable(true);
+            }
+        } else if (!javaHome.equals("-")) {
+            env.put("JAVA_HOME", javaHome);
+        }
+        // A PATH without java for the last case: /bin/sh alone, by its full name.
+        env.put("PATH", javaHome.equals("-") ? dir.toString() : System.getenv("PATH"));
+        List<String> command = List.of("/bin/sh", Launcher.BLOCKRUN.toString(), "scaler");
+        ProcessBuilder builder = new ProcessBuilder(command).redirectErrorStream(true);
+        builder.environment().clear();
+        builder.environment().putAll(env);
+        Process process = builder.start();
+        String output = new String(process.getInputStream().readAllBytes(), StandardCharsets.UTF_8);
+        assertEquals(2, waitFor(process), output);
+        assertTrue(output.startsWith("blockrun: ") && output.contains(message) && output.endsWith("\n")
+                && output.indexOf('\n') == output.length() - 1, output);
+    }
+
+    private static int waitFor(Process process) {
+        try {
+            return process.waitFor();
+        } catch (InterruptedException e) {
+            Thread.currentThread().interrupt();
+            throw new IllegalStateException(e);
+        }
+    }
+
+    /**
      * What the launcher gives each JDK that the packages allow, as a stand-in JVM prints it: its
      * own options, then the user's (which can so override them), then the class path, the main
      * class and the user's arguments as they were. JDK 19 and later make the class-data archive
@@ -191,8 +242,12 @@ class LauncherTest {
                 "-XX:-UsePerfData",
                 "-Xmx2g", "-XX:+UseG1GC",
                 "-Djava.library.path=" + Launcher.BLOCKRUN.toRealPath().getParent().resolve(".."),
-                "-Dblockrun.progress=false", "-cp"));
+                "-Dblockrun.progress=false"));
         assertEquals(expected, first.subList(0, expected.size()));
+        String docs = first.get(expected.size());
+        assertTrue(docs.startsWith("-Dblockrun.doc=")
+                && Files.isRegularFile(Path.of(docs.substring(docs.indexOf('=') + 1), "docs", "threeterm.md")), docs);
+        expected.addAll(List.of(docs, "-cp"));
         assertEquals(List.of("kestrel.blockrun.BlockRun", "threeterm", "--stop-time", "1", "a b"),
                 first.subList(expected.size() + 1, first.size()));
         assertEquals(first, jvmArguments(env));

@@ -61,6 +61,60 @@ class OptionsTest {
         assertEquals(firstLine, out.toString(StandardCharsets.UTF_8).lines().findFirst().orElse(""));
     }
 
+    /** The output of an in-process run, after its exit status and an empty standard error. */
+    private static String output(String... args) {
+        ByteArrayOutputStream out = new ByteArrayOutputStream();
+        ByteArrayOutputStream err = new ByteArrayOutputStream();
+        int exit = BlockRun.run(args, new PrintStream(out, true, StandardCharsets.UTF_8),
+                new PrintStream(err, true, StandardCharsets.UTF_8));
+        assertEquals("", err.toString(StandardCharsets.UTF_8));
+        assertEquals(0, exit);
+        return out.toString(StandardCharsets.UTF_8);
+    }
+
+    /** help alone is the general help; help BLOCK and BLOCK --help are the block's. */
+    @Test
+    void helpAloneIsTheGeneralHelp() {
+        assertEquals(output("--help"), output("help"));
+    }
+
+    /**
+     * The help of a block is the catalogue's entry: its equation, its signals, each parameter
+     * with its default and the calls that set and read it, the worked example as commands
+     * (the reference file that the package ships), and the block's page.
+     */
+    @ParameterizedTest
+    @CsvSource(delimiter = '|', value = {
+        "threeterm | Inputs:  u | States:  x0, x1 | Kp    1000     setKp(double)    getKp()",
+        "threeterm | Outputs: y | Tf    0        (cannot be set)  - | Ki    0.001    setKi(double)    getKi()",
+        "halfstep  | Inputs:  u | slope           0        setSlope(double)  getSlope()"
+                + " | integratorGain  2        (cannot be set)   getIntegratorGain()",
+        "slopeacc  | Inputs:  none | Outputs: y | startTime       20       setStartTime(double)  -",
+        "lagdiff   | Inputs:  u0, u1 | States:  x | Parameters: none",
+        "scaler    | States:  none | gain      1.22     setGain(double)  getGain()"
+                + " | initGain  1.22     field initGain   field initGain",
+        "recur     | Inputs:  u | States:  none | Parameters: none",
+    })
+    void blockHelpComesFromTheCatalogue(String name, String first, String second, String third) {
+        String help = output("help", name);
+        assertEquals(help, output(name, "--help"));
+        assertEquals(help, output(name, "--stop-time", "1", "-h"));
+        kestrel.blocks.Block<?> block = Blocks.named(name);
+        assertTrue(help.startsWith(name + ": " + block.summary() + " (" + block.className() + ", a "), help);
+        for (String line : block.equation()) {
+            assertTrue(help.contains("\n    " + line + "\n"), line);
+        }
+        for (String part : List.of(first, second, third)) {
+            assertTrue(help.contains(part), part + " in\n" + help);
+        }
+        assertTrue(help.contains("\n    blockrun " + name + "\n"), help);
+        assertTrue(help.contains("\n    blockrun " + name + " --compare "), help);
+        String reference = help.substring(help.indexOf(" --compare ") + 11, help.indexOf('\n', help.indexOf(" --compare ")));
+        String page = help.substring(help.indexOf("\nPage: ") + 7).strip();
+        assertTrue(reference.endsWith("examples/" + name + "/worked.reference.csv"), reference);
+        assertTrue(page.endsWith("docs/" + name + ".md"), page);
+    }
+
     /** The blocks the help's texts are pinned for; a block added to the catalogue later is left out. */
     private static final List<String> PINNED =
             List.of("threeterm", "halfstep", "slopeacc", "lagdiff", "scaler", "runsum", "recur");
