@@ -13,6 +13,7 @@ import java.math.BigDecimal;
 import java.util.ArrayList;
 import java.util.LinkedHashMap;
 import java.util.List;
+import java.util.Locale;
 import java.util.Map;
 import java.util.Objects;
 import java.util.function.Consumer;
@@ -85,6 +86,7 @@ final class Options {
         OptionSpec stimulus = add(option("--stimulus", "SHAPE", String.class, null,
                 "step, ramp or sine on the first input, the others 0 (default: the inputs of the"
                         + " block's worked example, held beyond it)")
+                .completionCandidates(Stimulus.SHAPES)
                 .setter(new Binding<String>(v -> into.stimulus = v)));
         OptionSpec amplitude = add(option("--amplitude", "A", real(), "1",
                 "height of the stimulus (default ${DEFAULT-VALUE})")
@@ -104,6 +106,7 @@ final class Options {
         OptionSpec plotStyle = add(option("--plot-style", "STYLE", new StyleConverter(), "steps",
                 "steps: each sample held until the next, as the block sees it; lines: samples joined by"
                         + " straight lines (default ${DEFAULT-VALUE})")
+                .completionCandidates(StyleConverter.names())
                 .setter(new Binding<Plotter.Style>(v -> into.plotStyle = v)));
         OptionSpec window = add(option("--window", "T0:T1", String.class, null,
                 "plot only the times from T0 to T1 (an end left out is the run's)")
@@ -418,6 +421,15 @@ final class Options {
     }
 
     static final class StyleConverter implements Converter<Plotter.Style> {
+        /** The styles' names as they are written, "steps", not STEPS. */
+        static List<String> names() {
+            List<String> names = new ArrayList<>();
+            for (Plotter.Style style : Plotter.Style.values()) {
+                names.add(style.name().toLowerCase(Locale.ROOT));
+            }
+            return names;
+        }
+
         @Override
         public Class<Plotter.Style> type() {
             return Plotter.Style.class;

@@ -49,6 +49,9 @@ final class Plotter implements RowSink {
     /** How the samples are joined: held until the next one, or by straight lines. */
     enum Style { STEPS, LINES }
 
+    /** The kinds of file a plot is written as, by the extension of its name. */
+    static final List<String> EXTENSIONS = List.of("png", "svg");
+
     /** The size of a plot unless --plot-size gives one. */
     static final String DEFAULT_SIZE = "1000x600";
 
@@ -125,7 +128,7 @@ final class Plotter implements RowSink {
         this.style = style;
         this.warnings = warnings;
         String lower = file.toLowerCase(Locale.ROOT);
-        if (!lower.endsWith(".png") && !lower.endsWith(".svg")) {
+        if (!EXTENSIONS.contains(lower.substring(lower.lastIndexOf('.') + 1))) {
             throw new UsageException("--plot " + file + ": the name must end in .png or .svg");
         }
         png = lower.endsWith(".png");
