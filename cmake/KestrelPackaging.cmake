@@ -3,32 +3,42 @@
 # debian/rules (tools/build-debs.sh); the documentation files of each package (copyright,
 # changelog) are debhelper's.
 
-# The manual page, with the version and date of the newest debian/changelog entry, and the
-# catalogue's blocks: ".BR a ", " b " or " c ." in roff.
-set(names ${KESTREL_BLOCKS})
-list(POP_BACK names last)
-list(JOIN names " \", \" " KESTREL_MAN_BLOCKS)
-if(names)
-  set(KESTREL_MAN_BLOCKS "${KESTREL_MAN_BLOCKS} \" or \" ${last}")
-else()
-  set(KESTREL_MAN_BLOCKS ${last})
-endif()
-configure_file(${PROJECT_SOURCE_DIR}/packaging/man/blockrun.1.in ${CMAKE_BINARY_DIR}/man/blockrun.1 @ONLY)
-install(FILES ${CMAKE_BINARY_DIR}/man/blockrun.1
+# The manual page: the template with the version and date of the newest debian/changelog entry,
+# then its description, blocks, options and exit statuses written by kestrel.blockrun.ManPage
+# from blockrun's command line and the catalogue, as --help has them. (picocli's own generator
+# writes AsciiDoc, which would need asciidoctor, a Ruby toolchain, to become roff.)
+get_target_property(blockrun_jar kestrel-blockrun JAR_FILE)
+get_target_property(host_jar kestrel-host JAR_FILE)
+list(JOIN KESTREL_BLOCKRUN_JARS ":" debian_classpath)
+configure_file(${PROJECT_SOURCE_DIR}/packaging/man/blockrun.1.in ${CMAKE_BINARY_DIR}/man/blockrun.1.template @ONLY)
+add_jar(kestrel-blockrun-manpage
+  SOURCES blockrun/manpage/kestrel/blockrun/ManPage.java
+  INCLUDE_JARS kestrel-blockrun kestrel-host ${KESTREL_BLOCKRUN_JARS}
+  OUTPUT_NAME kestrel-blockrun-manpage)
+get_target_property(manpage_jar kestrel-blockrun-manpage JAR_FILE)
+set(KESTREL_MANPAGE ${CMAKE_BINARY_DIR}/man/blockrun.1 CACHE INTERNAL "blockrun's generated manual page")
+add_custom_command(OUTPUT ${KESTREL_MANPAGE}
+  COMMAND ${Java_JAVA_EXECUTABLE} -Djava.awt.headless=true
+          -cp ${manpage_jar}:${blockrun_jar}:${host_jar}:${debian_classpath}
+          kestrel.blockrun.ManPage ${CMAKE_BINARY_DIR}/man/blockrun.1.template ${KESTREL_MANPAGE}
+  DEPENDS kestrel-blockrun-manpage kestrel-blockrun ${manpage_jar} ${blockrun_jar}
+          ${CMAKE_BINARY_DIR}/man/blockrun.1.template
+  COMMENT "Generating blockrun's manual page"
+  VERBATIM)
+add_custom_target(blockrun-manpage ALL DEPENDS ${KESTREL_MANPAGE})
+install(FILES ${KESTREL_MANPAGE}
   DESTINATION share/man/man1
   PERMISSIONS OWNER_READ OWNER_WRITE GROUP_READ WORLD_READ
   COMPONENT runner)
 
 # Bash completion of blockrun's options, their values, the blocks and their parameters, generated
-# from blockrun's own command line and the block catalogue, so it cannot drift from them. The generator is a build tool, never installed.
-get_target_property(blockrun_jar kestrel-blockrun JAR_FILE)
-get_target_property(host_jar kestrel-host JAR_FILE)
+# from blockrun's own command line and the block catalogue, so it cannot drift from them. The
+# generator is a build tool, never installed.
 add_jar(kestrel-blockrun-completion
   SOURCES blockrun/completion/kestrel/blockrun/Completion.java
   INCLUDE_JARS kestrel-blockrun kestrel-host ${KESTREL_BLOCKRUN_JARS}
   OUTPUT_NAME kestrel-blockrun-completion)
 get_target_property(completion_jar kestrel-blockrun-completion JAR_FILE)
-list(JOIN KESTREL_BLOCKRUN_JARS ":" debian_classpath)
 set(KESTREL_COMPLETION ${CMAKE_BINARY_DIR}/completion/blockrun CACHE INTERNAL
   "blockrun's generated bash completion script")
 add_custom_command(OUTPUT ${KESTREL_COMPLETION}

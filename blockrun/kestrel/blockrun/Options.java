@@ -286,10 +286,27 @@ final class Options {
         return new String[] {
             "%n" + signals,
             "Parameters for --set: " + String.join("; ", parameters) + ".",
-            "Exit status: 0 done; 1 the block reported an error, or the comparison failed; 2 bad usage or"
-                    + " input; 3 a result could not be written, or an internal error; 141 standard output was"
-                    + " closed by its reader (| head), as for any program that SIGPIPE stops.",
+            "Exit status: " + exitStatuses() + ".",
         };
+    }
+
+    /** Every status blockrun exits with, and when: for the help and the manual page. */
+    static final String[][] EXIT_STATUSES = {
+        {"0", "done"},
+        {"1", "the block reported an error, or the comparison failed"},
+        {"2", "bad usage or input, or no Java 17 or newer to run on"},
+        {"3", "a result could not be written, or an internal error"},
+        {"130", "interrupted (Ctrl-C, SIGINT)"},
+        {"141", "standard output was closed by its reader (| head), as for any program that SIGPIPE stops"},
+        {"143", "terminated (SIGTERM)"},
+    };
+
+    private static String exitStatuses() {
+        StringBuilder text = new StringBuilder();
+        for (String[] status : EXIT_STATUSES) {
+            text.append(text.length() == 0 ? "" : "; ").append(status[0]).append(' ').append(status[1]);
+        }
+        return text.toString();
     }
 
     /**
