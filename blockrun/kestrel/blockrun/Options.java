@@ -286,6 +286,8 @@ final class Options {
         return new String[] {
             "%n" + signals,
             "Parameters for --set: " + String.join("; ", parameters) + ".",
+            "blockrun help BLOCK (or BLOCK --help): what the block computes, its signals, its parameters"
+                    + " with their defaults, its worked example and its page.",
             "Exit status: " + exitStatuses() + ".",
         };
     }
