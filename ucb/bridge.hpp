@@ -24,8 +24,9 @@ namespace ucb {
                                                        jsize minimumLength)
 {
     char message[96];
-    std::snprintf(message, sizeof message, "%s has length %d but needs at least %d", name, length,
-                  minimumLength);
+    // jsize is int on some platforms and long on others (Windows): print both as long.
+    std::snprintf(message, sizeof message, "%s has length %ld but needs at least %ld", name,
+                  static_cast<long>(length), static_cast<long>(minimumLength));
     throwNew(env, "java/lang/IllegalArgumentException", message);
 }
 
