@@ -4,7 +4,7 @@
 # tools/setup.sh windows-x64 installs the compiler and wine. The JNI headers are the build JDK's
 # jni.h with the Windows jni_md.h of cmake/toolchains/win32 (jint is long there). GoogleTest is
 # built from Debian's source package (googletest) with the same compiler. ctest runs the test
-# programs under wine in a prefix of the build tree (tools/wine-run), which makes it on first use.
+# programs under wine (tools/wine-run) in a prefix of the build tree, made on first use.
 
 set(CMAKE_SYSTEM_NAME Windows)
 set(CMAKE_SYSTEM_PROCESSOR x86_64)
@@ -33,4 +33,5 @@ set(JAVA_INCLUDE_PATH2 ${CMAKE_CURRENT_LIST_DIR}/win32 CACHE PATH "")
 set(JAVA_JVM_LIBRARY not-linked CACHE STRING "")
 
 get_filename_component(source_dir ${CMAKE_CURRENT_LIST_DIR}/../.. ABSOLUTE)
-set(CMAKE_CROSSCOMPILING_EMULATOR env WINEPREFIX=${CMAKE_BINARY_DIR}/wine ${source_dir}/tools/wine-run)
+# WINEPREFIX in the environment (tools/windows.sh sets one of its own) overrides the build tree's.
+set(CMAKE_CROSSCOMPILING_EMULATOR env KESTREL_DEFAULT_WINEPREFIX=${CMAKE_BINARY_DIR}/wine ${source_dir}/tools/wine-run)
