@@ -49,3 +49,11 @@ foreach(row IN LISTS probes)
   string(REPLACE " " "[ \n]+" refusal "${refusal}")
   set_tests_properties(shape_probe.${probe} PROPERTIES LABELS shape PASS_REGULAR_EXPRESSION "${refusal}")
 endforeach()
+
+# What tools/windows.sh needs without the native tests: the DLLs, the probes and the driver.
+set(probe_targets)
+foreach(row IN LISTS probes)
+  string(REGEX MATCH "^[a-z0-9]+" probe "${row}")
+  list(APPEND probe_targets shape_probe_${probe})
+endforeach()
+add_custom_target(windows-checks DEPENDS ${KESTREL_LIBRARIES} ${probe_targets} differential_run)

@@ -39,7 +39,11 @@ trap stop_wine EXIT
 tools/setup.sh --packages-only windows-x64
 # The test programs run in this script's prefix (WINEPREFIX), not the build tree's.
 cmake --preset windows-x64 -DKESTREL_REFERENCE_BUILD="$PWD/$release" >/dev/null
-cmake --build --preset windows-x64
+if ((all)); then
+    cmake --build --preset windows-x64
+else
+    cmake --build --preset windows-x64 --target windows-checks
+fi
 
 ctest --preset windows-x64 -L shape --output-on-failure
 if ((all)); then
