@@ -32,6 +32,9 @@ set(KESTREL_LIBRARIES)
 # code (DllMainCRTStartup, TLS callbacks) would run at load and whose imports allocate. The
 # entry point is 0; only mingw-w64's printf family (std::snprintf, through __ms_vsnprintf of
 # libmingwex) and the msvcrt.dll functions it calls (_vsnprintf, _vscprintf) are linked in.
+# libstdc++'s headers switch on mingw-w64's own printf, which pulls in locks and the allocator;
+# __USE_MINGW_ANSI_STDIO=0 holds because each library includes its JNI header, and with it
+# stdio.h, before any C++ header (the shape check's import rule fails a library where not).
 # The image holds no link time and a fixed base, so that two builds give the same bytes.
 function(kestrel_runtime_free_dll target)
   target_compile_definitions(${target} PRIVATE __USE_MINGW_ANSI_STDIO=0)
