@@ -26,8 +26,11 @@ endif()
 string(REPLACE ";" "," headers "${headers}")
 string(REPLACE "\n" ";" lines "${headers}")
 
-# The export table's names follow "[Ordinal/Name Pointer] Table"; the import table's functions
-# follow each "DLL Name:" as "<hint-name RVA> <hint> <name>", up to a blank line.
+# The export table's names follow "[Ordinal/Name Pointer] Table", one a line as "[<n>] <name>"
+# (binutils 2.40) or "[<n>] +base[<ordinal>] <hint> <name>" (2.44); the import table's functions
+# follow each "DLL Name:" as "<RVA> <hint> <name>" (2.40) or "<RVA> <none> <hint> <name>" (2.44),
+# up to a blank line. A line in either that reads otherwise fails the check: a new objdump must
+# not make a table look empty.
 set(exported)
 set(imported)
 set(section "")
@@ -40,12 +43,18 @@ foreach(line IN LISTS lines)
     string(TOLOWER "${CMAKE_MATCH_1}" dll)
   elseif(line MATCHES "^[ \t]*$")
     set(section "")
-  elseif(section STREQUAL "exports" AND line MATCHES "^[ \t]*\\[ *[0-9]+\\] ([^ ]+)$")
-    list(APPEND exported ${CMAKE_MATCH_1})
-  elseif(section STREQUAL "imports" AND line MATCHES "^[ \t]*[0-9a-f]+[ \t]+[0-9]+[ \t]+(.+)$")
-    list(APPEND imported "${dll}!${CMAKE_MATCH_1}")
-  elseif(section STREQUAL "imports" AND line MATCHES "^[ \t]*[0-9a-f]+[ \t]+<none>")
-    list(APPEND imported "${dll}!(by ordinal)")
+  elseif(section STREQUAL "exports")
+    if(line MATCHES "^[ \t]*\\[ *[0-9]+\\] (\\+base\\[ *[0-9]+\\] +[0-9a-fA-F]+ +)?([^ ]+)$")
+      list(APPEND exported ${CMAKE_MATCH_2})
+    elseif(NOT line MATCHES "^[ \t]*Ordinal +Hint +Name$")
+      fail("cannot read this line of the export table: '${line}'")
+    endif()
+  elseif(section STREQUAL "imports")
+    if(line MATCHES "^[ \t]*[0-9a-fA-F]+[ \t]+(<none>[ \t]+)?[0-9a-fA-F]+[ \t]+([^ \t]+)$")
+      list(APPEND imported "${dll}!${CMAKE_MATCH_2}")
+    elseif(NOT line MATCHES "^[ \t]*vma:")
+      fail("cannot read this line of the import table: '${line}'")
+    endif()
   endif()
 endforeach()
 list(SORT exported)
