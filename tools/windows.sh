@@ -35,6 +35,9 @@ stop_wine() {
     rm -rf "$(dirname "$WINEPREFIX")"
 }
 trap stop_wine EXIT
+# One server for the whole step, until stop_wine (see tools/wine-run).
+mkdir -p "$WINEPREFIX"
+wineserver -p
 
 tools/setup.sh --packages-only windows-x64
 # The test programs run in this script's prefix (WINEPREFIX), not the build tree's.
