@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # The Windows x64 build, proven as far as a Linux machine can without a Windows JVM:
-#   build:        tools/setup.sh windows-x64 (mingw-w64 cross build into build/windows-x64);
+#   build:        the preset windows-x64 (mingw-w64 cross build into build/windows-x64): the
+#                 DLLs, the shape probes and the differential driver; with --all, everything;
 #   shape:        each DLL's exports (against its Java class and the Linux release build's
 #                 library), entry point, TLS, imports and code, and the probes it must refuse;
 #   differential: tests/differential's driver, built into the Linux release build and into the
