@@ -1,7 +1,8 @@
 # The check an installation offers its user: the command under EXAMPLES in the installed manual
 # page that compares a run with the reference the package ships, run as written (its /usr/ taken
 # as PREFIX/), then each block's shipped input against its shipped reference. Every comparison
-# must pass, to the last bit.
+# must pass, to the last bit. Then, for each block, the check that blockrun help BLOCK gives, run
+# as written, and the page it names.
 #   cmake -DPREFIX=<install prefix> "-DBLOCKS=<library names>" -P install_self_check.cmake
 set(examples ${PREFIX}/share/doc/kestrel-blockrun/examples)
 
@@ -40,4 +41,18 @@ compare(${PREFIX}/bin/blockrun ${words})
 foreach(block IN LISTS BLOCKS)
   compare(${PREFIX}/bin/blockrun ${block} --input-file ${examples}/${block}/worked.input.csv
           --compare ${examples}/${block}/worked.reference.csv)
+endforeach()
+
+foreach(block IN LISTS BLOCKS)
+  execute_process(COMMAND ${PREFIX}/bin/blockrun help ${block} RESULT_VARIABLE status OUTPUT_VARIABLE help)
+  if(NOT status EQUAL 0 OR NOT help MATCHES "\n    (blockrun ${block} --compare [^\n]*)\n.*\nPage: ([^\n]*)\n")
+    message(FATAL_ERROR "blockrun help ${block} (exit status ${status}) gives no check and page:\n${help}")
+  endif()
+  set(page ${CMAKE_MATCH_2})
+  separate_arguments(words UNIX_COMMAND "${CMAKE_MATCH_1}")
+  list(POP_FRONT words)
+  compare(${PREFIX}/bin/blockrun ${words})
+  if(NOT EXISTS "${page}")
+    message(FATAL_ERROR "blockrun help ${block} names the page ${page}, which is not installed")
+  endif()
 endforeach()
