@@ -24,7 +24,7 @@ touch example.csv example.txt step.png step.svg step.pdf other.csv
 failures=0
 # offers "<command line, the last word being completed>" "<what is offered, in any order>"
 offers() {
-    local line=$1 wanted=$2 got word= i char words
+    local line=$1 wanted=$2 got word='' i char words
     COMP_WORDS=()
     for ((i = 0; i < ${#line}; i++)); do
         char=${line:i:1}

@@ -91,6 +91,7 @@ final class Completion {
     }
 
     private static final String TEMPLATE = """
+            # shellcheck shell=bash
             # bash completion of blockrun, written by the build from blockrun's command line and its
             # block catalogue.
 
@@ -121,39 +122,39 @@ final class Completion {
             # File names that begin with $1; with extensions after it, the folders and the files of
             # those extensions, or every file where none of them matches.
             _blockrun_files() {
-                local IFS=$'\\n' extension
+                local extension
                 compopt -o filenames 2>/dev/null
                 if (($# > 1)); then
-                    COMPREPLY=($(compgen -d -- "$1"))
+                    mapfile -t COMPREPLY < <(compgen -d -- "$1")
                     for extension in "${@:2}"; do
-                        COMPREPLY+=($(compgen -f -X "!*.$extension" -- "$1"))
+                        mapfile -t -O "${#COMPREPLY[@]}" COMPREPLY < <(compgen -f -X "!*.$extension" -- "$1")
                     done
                     ((${#COMPREPLY[@]})) && return
                 fi
-                COMPREPLY=($(compgen -f -- "$1"))
+                mapfile -t COMPREPLY < <(compgen -f -- "$1")
             }
 
             # The words of $2 that begin with $1.
             _blockrun_words() {
-                COMPREPLY=($(compgen -W "$2" -- "$1"))
+                mapfile -t COMPREPLY < <(compgen -W "$2" -- "$1")
             }
 
             # NAME= for NAME=VALUE, NAME one of the block's $1.
             _blockrun_assign() {
-                COMPREPLY=($(compgen -S = -W "$(_blockrun_of "$(_blockrun_block)" "$1")" -- "$2"))
+                mapfile -t COMPREPLY < <(compgen -S = -W "$(_blockrun_of "$(_blockrun_block)" "$1")" -- "$2")
                 compopt -o nospace 2>/dev/null
             }
 
             # The last of a comma-separated list of the block's $1.
             _blockrun_list() {
-                local head=
+                local head=''
                 [[ $2 == *,* ]] && head=${2%,*},
-                COMPREPLY=($(compgen -P "$head" -W "$(_blockrun_of "$(_blockrun_block)" "$1")" -- "${2##*,}"))
+                mapfile -t COMPREPLY < <(compgen -P "$head" -W "$(_blockrun_of "$(_blockrun_block)" "$1")" -- "${2##*,}")
                 compopt -o nospace 2>/dev/null
             }
 
             _complete_blockrun() {
-                local cur=${COMP_WORDS[COMP_CWORD]} prev= before= option= joined=
+                local cur=${COMP_WORDS[COMP_CWORD]} prev='' before='' option='' joined=''
                 ((COMP_CWORD > 0)) && prev=${COMP_WORDS[COMP_CWORD - 1]}
                 ((COMP_CWORD > 1)) && before=${COMP_WORDS[COMP_CWORD - 2]}
                 COMPREPLY=()
@@ -182,7 +183,7 @@ final class Completion {
                 elif [[ -z $(_blockrun_block) ]]; then
                     if ((COMP_CWORD == 1)); then
                         _blockrun_words "$cur" "help $_blockrun_blocks"
-                    elif [[ ${COMP_WORDS[1]} != help || COMP_CWORD -eq 2 ]]; then
+                    elif [[ ${COMP_WORDS[1]} != help ]] || ((COMP_CWORD == 2)); then
                         _blockrun_words "$cur" "$_blockrun_blocks"
                     fi
                 elif [[ ${COMP_WORDS[1]} != help ]]; then
