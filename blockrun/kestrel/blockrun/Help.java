@@ -31,7 +31,7 @@ final class Help {
 
     /** {@code blockrun help [BLOCK]}: the general help, or the block's; the exit status. */
     static int command(List<String> words, CommandLine general, PrintStream out, PrintStream err) {
-        if (words.isEmpty()) {
+        if (words.isEmpty() || words.equals(List.of("--help")) || words.equals(List.of("-h"))) {
             general.usage(out);
             return 0;
         }

@@ -76,6 +76,7 @@ class OptionsTest {
     @Test
     void helpAloneIsTheGeneralHelp() {
         assertEquals(output("--help"), output("help"));
+        assertEquals(output("--help"), output("help", "--help"));
     }
 
     /**
