@@ -212,8 +212,8 @@ public final class JvmBenchmark {
             final int run = entry.isUserCode() ? 100 : 300;
             for (int i = 0; i < 300; i++) {
                 if (i % run == 0) {
-                    viaLibrary.start(Map.of(), 0.01);
-                    viaJava.start(Map.of(), 0.01);
+                    viaLibrary.start(List.of(), 0.01);
+                    viaJava.start(List.of(), 0.01);
                 }
                 Arrays.fill(inputs, 0.1 * i);
                 viaLibrary.sample(i % run, 0.01 * i, inputs, outputs[0], states[0]);

@@ -4,15 +4,14 @@ import static org.junit.jupiter.api.Assertions.assertEquals;
 import static org.junit.jupiter.api.Assertions.assertTrue;
 
 import java.util.ArrayList;
-import java.util.LinkedHashMap;
 import java.util.List;
-import java.util.Map;
 import java.util.stream.Stream;
 import kestrel.docsplots.TransferFunctions;
 import kestrel.docsplots.TransferFunctions.Block;
 import kestrel.docsplots.TransferFunctions.Complex;
 import kestrel.docsplots.TransferFunctions.Path;
 import kestrel.blocks.Blocks;
+import kestrel.blocks.Setting;
 import kestrel.drive.Driver;
 import kestrel.drive.Trace;
 import org.junit.jupiter.params.ParameterizedTest;
@@ -64,10 +63,10 @@ class FrequencyResponseTest {
         double w = 2.0 * Math.PI * f;
         kestrel.blocks.Block<?> entry = Blocks.named(block.name());
         Driver driver = Driver.of(entry, Trace.NONE);
-        Map<String, Double> settings = new LinkedHashMap<>();
+        List<Setting> settings = new ArrayList<>();
         for (String setter : path.setters()) {
             String[] nameValue = setter.split("=");
-            settings.put(nameValue[0], Double.parseDouble(nameValue[1]));
+            settings.add(entry.setting(nameValue[0], Double.parseDouble(nameValue[1])));
         }
         driver.start(settings, block.samplePeriod());
         double[] inputs = new double[entry.inputs().size()];
