@@ -20,7 +20,7 @@ public record Setting(Parameter<?> parameter, double value) {
     }
 
     /** The call as a trace shows it: "setKp(2.0)", or "field initGain = 2.0". */
-    public String call() {
+    public String setterCall() {
         return parameter.setterCall(value);
     }
 }

@@ -42,7 +42,7 @@ final class ModelDriver extends Driver {
         for (Setting setting : settings) {
             if (setting.parameter().isField() == fields) {
                 setting.applyTo(object);
-                trace.line("before sample 0: " + setting.call());
+                trace.line("before sample 0: " + setting.setterCall());
             }
         }
     }

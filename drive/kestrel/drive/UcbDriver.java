@@ -59,7 +59,7 @@ final class UcbDriver extends Driver {
             check("the reset-only init call");
             for (Setting setting : settings) {
                 setting.applyTo(object);
-                trace.line("before sample 0: " + setting.call());
+                trace.line("before sample 0: " + setting.setterCall());
             }
             firstInitFlag = -1;
         }
