@@ -7,7 +7,6 @@ import kestrel.drive.Trace;
 
 import java.io.PrintStream;
 import java.util.List;
-import java.util.Map;
 
 /**
  * {@code blockrun --examples}: every block through its worked example, as {@code blockrun BLOCK}
@@ -30,7 +29,7 @@ final class Examples {
             Source grid = new Source.Grid(block.exampleStart(), block.exampleStep(), block.exampleSamples(),
                     (k, sinceStart, u) -> block.exampleInputs(sinceStart, u));
             new Run(block, driver, List.of(table), null, new Progress(null, -1, () -> -1))
-                    .run(grid, Map.of(), block.exampleStep().doubleValue());
+                    .run(grid, List.of(), block.exampleStep().doubleValue());
             table.finish();
             out.println(driver.parameters());
         }

@@ -2,6 +2,8 @@ package kestrel.blockrun;
 
 import kestrel.blocks.Block;
 import kestrel.blocks.Blocks;
+import kestrel.blocks.Parameter;
+import kestrel.blocks.Setting;
 
 import java.io.PrintStream;
 import java.math.BigDecimal;
@@ -23,7 +25,8 @@ import java.util.Map;
  */
 final class Plan {
     final Block<?> block;
-    final Map<String, Double> settings;
+    /** The --set values, each parameter once (the last value given), in the order first given. */
+    final List<Setting> settings;
     /** realInfo[1] of a user-code block; NaN where the block takes none. */
     final double samplePeriod;
     final Source source;
@@ -148,18 +151,19 @@ final class Plan {
     }
 
     /** The --set values, checked against the names the block's setters or its object reach. */
-    private static Map<String, Double> parameters(Block<?> block, List<Options.Assignment> settings) {
-        Map<String, Double> values = new LinkedHashMap<>();
+    private static List<Setting> parameters(Block<?> block, List<Options.Assignment> settings) {
+        Map<Parameter<?>, Setting> values = new LinkedHashMap<>();
         for (Options.Assignment setting : settings) {
             String name = setting.name();
-            if (!block.settableParameters().contains(name)) {
+            Parameter<?> parameter = block.parameter(name);
+            if (parameter == null || !parameter.hasSetter()) {
                 throw new UsageException(block.settableParameters().isEmpty()
                         ? block.name() + " has no parameters to --set"
                         : Suggestion.unknown("parameter '" + name + "' for " + block.name(), name,
                                 block.settableParameters()));
             }
             try {
-                values.put(name, Numbers.parse(setting.value()));
+                values.put(parameter, new Setting(parameter, Numbers.parse(setting.value())));
             } catch (Numbers.OutOfRange e) {
                 throw new UsageException("--set " + name + "=" + setting.value() + ": " + e.getMessage());
             } catch (NumberFormatException e) {
@@ -167,7 +171,7 @@ final class Plan {
                         + "' is not a number");
             }
         }
-        return values;
+        return List.copyOf(values.values());
     }
 
     /** The values that the options' types allow but the run does not, and the files read and written. */

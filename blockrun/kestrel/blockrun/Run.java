@@ -1,10 +1,10 @@
 package kestrel.blockrun;
 
 import kestrel.blocks.Block;
+import kestrel.blocks.Setting;
 import kestrel.drive.Driver;
 
 import java.util.List;
-import java.util.Map;
 
 /**
  * One run of a block: every sample of a source through the block's driver, each row (time,
@@ -30,7 +30,7 @@ final class Run {
     }
 
     /** Starts the block with the --set values, runs every sample of the source and ends the block. */
-    void run(Source source, Map<String, Double> settings, double samplePeriod) {
+    void run(Source source, List<Setting> settings, double samplePeriod) {
         double[] time = new double[1];
         double[] inputs = new double[block.inputs().size()];
         double[] outputs = new double[block.outputs().size()];
