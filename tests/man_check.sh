@@ -12,7 +12,8 @@ fail() {
 }
 # The lines of section $1, up to the next .SH.
 section() {
-    awk -v name="$1" '/^\.SH / { inside = (substr($0, 5) == name || substr($0, 5) == "\"" name "\"") ; next } inside' "$page"
+    awk -v name="$1" '/^\.SH / { heading = substr($0, 5); gsub(/"/, "", heading); inside = heading == name; next }
+                      inside' "$page"
 }
 
 for name in NAME SYNOPSIS DESCRIPTION BLOCKS OPTIONS "THE CSV FORMAT" "EXIT STATUS" ENVIRONMENT FILES EXAMPLES; do

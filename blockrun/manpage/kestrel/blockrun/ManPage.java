@@ -19,6 +19,8 @@ import picocli.CommandLine.Model.OptionSpec;
  * is replaced by that section. A build tool, never installed.
  */
 final class ManPage {
+    private static final String GENERATED = ".\\\" generated: ";
+
     private ManPage() {
     }
 
@@ -30,7 +32,8 @@ final class ManPage {
         CommandSpec model = Options.model(new BlockRun(System.out, System.err));
         StringBuilder page = new StringBuilder();
         for (String line : Files.readAllLines(Path.of(args[0]), StandardCharsets.UTF_8)) {
-            page.append(line.startsWith(".\\\" generated: ") ? section(line.substring(15).strip(), model) : line + "\n");
+            page.append(line.startsWith(GENERATED) ? section(line.substring(GENERATED.length()).strip(), model)
+                    : line + "\n");
         }
         Path target = Path.of(args[1]);
         Path partial = target.resolveSibling(target.getFileName() + ".partial");

@@ -110,7 +110,8 @@ class OptionsTest {
         }
         assertTrue(help.contains("\n    blockrun " + name + "\n"), help);
         assertTrue(help.contains("\n    blockrun " + name + " --compare "), help);
-        String reference = help.substring(help.indexOf(" --compare ") + 11, help.indexOf('\n', help.indexOf(" --compare ")));
+        int compare = help.indexOf(" --compare ");
+        String reference = help.substring(compare + " --compare ".length(), help.indexOf('\n', compare));
         String page = help.substring(help.indexOf("\nPage: ") + 7).strip();
         assertTrue(reference.endsWith("examples/" + name + "/worked.reference.csv"), reference);
         assertTrue(page.endsWith("docs/" + name + ".md"), page);
