@@ -1,0 +1,52 @@
+package kestrel.control;
+
+import kestrel.drive.BlockKind;
+import kestrel.drive.Driver;
+import kestrel.drive.Trace;
+
+import java.util.Map;
+
+/**
+ * A block started by a {@link ParameterOrder}, run one sample at a time; the samples count from
+ * 0. In {@link ParameterOrder#HOST} order it stores the run's parameter values right after
+ * sample 0.
+ */
+public final class Sampler {
+    private final Driver driver;
+    private final Map<String, Double> afterFirstSample;
+    private final Trace trace;
+    private long samples;
+
+    Sampler(Driver driver, Map<String, Double> afterFirstSample, Trace trace) {
+        this.driver = driver;
+        this.afterFirstSample = afterFirstSample;
+        this.trace = trace;
+    }
+
+    public BlockKind kind() {
+        return driver.kind();
+    }
+
+    /** The driver, for its host object and its {@link Driver#parameters()}. */
+    public Driver driver() {
+        return driver;
+    }
+
+    /** Runs the next sample, as {@link Driver#sample} does. */
+    public void sample(double time, double[] inputs, double[] outputs, double[] statesIn) {
+        driver.sample(samples, time, inputs, outputs, statesIn);
+        if (samples == 0) {
+            for (Map.Entry<String, Double> setting : afterFirstSample.entrySet()) {
+                BlockKind.Parameter parameter = driver.kind().parameter(setting.getKey());
+                parameter.store().accept(driver.host(), setting.getValue());
+                trace.line("after sample 0: " + parameter.member() + "(" + setting.getValue() + ")");
+            }
+        }
+        samples++;
+    }
+
+    /** Ends the run. */
+    public void finish() {
+        driver.finish();
+    }
+}
