@@ -12,6 +12,12 @@ public final class NonFinite {
     private NonFinite() {
     }
 
+    /**
+     * The samples a dry run takes before a run: sample 0, where a user-code block's init branch
+     * runs, and sample 1, the first with the parameters in force in either order.
+     */
+    public static final int DRY_RUN_SAMPLES = 2;
+
     /** The first non-finite sample of a series. */
     public record Finding(String series, long sample, double time, double value) {
         @Override

@@ -78,8 +78,8 @@ public final class OpenLoop {
     }
 
     /**
-     * Runs the first {@code samples} samples on new host objects and reports the outputs and
-     * states they made non-finite. A later run starts the libraries afresh as every run does
+     * Runs the first {@code samples} samples ({@link NonFinite#DRY_RUN_SAMPLES} before a run) on
+     * new host objects and reports the outputs and states they made non-finite. A later run starts the libraries afresh as every run does
      * (an init call, or init(true)), so the dry run leaves nothing behind in them.
      */
     public List<NonFinite.Finding> dryRun(int samples, double[] time, double[]... inputs) {

@@ -2,6 +2,7 @@ package kestrel.control;
 
 import static org.junit.jupiter.api.Assertions.assertEquals;
 import static org.junit.jupiter.api.Assertions.assertThrows;
+import static org.junit.jupiter.api.Assertions.assertTrue;
 
 import java.util.ArrayList;
 import java.util.List;
@@ -59,7 +60,7 @@ class GridTest {
                     long[] range = new Grid.Shard(k, n).range(size);
                     assertEquals(next, range[0], "the part starts where the one before ends");
                     long length = range[1] - range[0];
-                    assertEquals(true, length == size / n || length == size / n + 1, size + " cases, " + k + "/" + n);
+                    assertTrue(length == size / n || length == size / n + 1, size + " cases, " + k + "/" + n);
                     next = range[1];
                 }
                 assertEquals(size, next);

@@ -59,7 +59,7 @@ class LoopTest {
 
     /** Each side run alone on the loop's column of its input gives the loop's column of its output, bit for bit. */
     @ParameterizedTest(name = "{0}, {1} order")
-    @CsvSource({"runsum, HOST", "runsum, INIT", "recur, HOST", "recur, INIT"})
+    @CsvSource({"runsum, HOST", "runsum, INIT", "recur, HOST", "recur, INIT", "halfstep, HOST", "halfstep, INIT"})
     void eachSideAloneReproducesTheLoop(String plant, ParameterOrder order) {
         // A derivative term and a slow ramp of r, so that every term of the controller is at work.
         Map<String, Double> pid = Map.of("Kp", 0.3, "Ki", 0.7, "Kd", 0.01);
@@ -69,6 +69,9 @@ class LoopTest {
         Table plantAlone = new OpenLoop(BlockKinds.named(plant), plantSettings(plant), order, T, Trace.NONE)
                 .run(TIME, run.column("u"));
         assertArrayEquals(bits(run.column("y")), bits(plantAlone.column("y")));
+        for (String state : BlockKinds.named(plant).states()) {
+            assertArrayEquals(bits(run.column("plant." + state)), bits(plantAlone.column(state)));
+        }
         Table controllerAlone = new OpenLoop(THREETERM, pid, order, T, Trace.NONE).run(TIME, run.column("e"));
         assertArrayEquals(bits(run.column("u")), bits(controllerAlone.column("y")));
         assertArrayEquals(bits(run.column("controller.x0")), bits(controllerAlone.column("x0")));
@@ -83,6 +86,17 @@ class LoopTest {
         StepMetrics.Result metrics = loop.metrics(loop.run(TIME, STEP), StepMetrics.DEFAULT_SETTLING_BAND);
         assertEquals(1.0, metrics.get("steady_state"), 1e-4);
         assertEquals(List.of(), metrics.warnings());
+    }
+
+    @Test
+    void aDryRunFollowsANanAroundTheLoop() {
+        // Kd = 0 in init order: u(0) is NaN; runsum's y(1) is the NaN sum, and x0 enters sample 1
+        // as the NaN that the init branch made. e turns NaN only at sample 2.
+        Loop loop = new Loop(THREETERM, Map.of("Kd", 0.0), BlockKinds.named("runsum"), Map.of(), ParameterOrder.INIT,
+                T, Trace.NONE);
+        List<NonFinite.Finding> findings = loop.dryRun(NonFinite.DRY_RUN_SAMPLES, TIME, STEP);
+        assertEquals(List.of("u 0", "y 1", "controller.x0 1"),
+                findings.stream().map(f -> f.series() + " " + f.sample()).toList());
     }
 
     @Test

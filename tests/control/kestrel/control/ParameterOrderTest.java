@@ -49,7 +49,7 @@ class ParameterOrderTest {
     void aPiControllerInHostOrderGivesFiniteOutputs() {
         Map<String, Double> pi = Map.of("Kp", 2.0, "Ki", 1.0, "Kd", 0.0);
         OpenLoop open = new OpenLoop(THREETERM, pi, ParameterOrder.HOST, T, Trace.NONE);
-        assertEquals(List.of(), open.dryRun(2, TIME, STEP));
+        assertEquals(List.of(), open.dryRun(NonFinite.DRY_RUN_SAMPLES, TIME, STEP));
         for (double y : open.run(TIME, STEP).column("y")) {
             assertTrue(Double.isFinite(y), "y = " + y);
         }
@@ -60,7 +60,7 @@ class ParameterOrderTest {
     @CsvSource({"0, init, true", "1e-320, init, true", "1e-3, init, false", "0, host, false", "1e-320, host, false"})
     void theDryRunFindsWhatTheBlockComputed(double kd, String order, boolean nonFinite) {
         OpenLoop open = new OpenLoop(THREETERM, Map.of("Kd", kd), ParameterOrder.named(order), T, Trace.NONE);
-        List<NonFinite.Finding> findings = open.dryRun(2, TIME, STEP);
+        List<NonFinite.Finding> findings = open.dryRun(NonFinite.DRY_RUN_SAMPLES, TIME, STEP);
         if (nonFinite) {
             // y is NaN from the init call on; x0 enters sample 1 as the NaN the init made.
             assertEquals(List.of(new NonFinite.Finding("y", 0, 0.0, Double.NaN),

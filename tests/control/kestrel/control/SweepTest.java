@@ -70,6 +70,15 @@ class SweepTest {
     }
 
     @Test
+    void whatNoInitSetsIsPutBackBetweenCases() {
+        Kestrel.SequentialDataProcessing.DadudUcbIntegratorTest halfstep =
+                new Kestrel.SequentialDataProcessing.DadudUcbIntegratorTest();
+        halfstep.setSlope(5.0);
+        Catalogue.restoreLoadValues(BlockKinds.named("halfstep"));
+        assertEquals(0.0, halfstep.getSlope());
+    }
+
+    @Test
     void sweptNamesMustBeParameters() {
         Sweep.Case loop = SweepCases.sweep("recur");
         assertEquals("unknown parameter 'gain': the controller threeterm takes Kp, Ki, Kd, the plant recur takes none",
