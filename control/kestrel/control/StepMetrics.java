@@ -17,9 +17,9 @@ import java.util.Map;
  * its set point is the set point's direction and for a plant of negative gain the opposite of
  * its input's. T is the sample period.
  * <ul>
- *   <li>{@code rise_time}: t90 − t10, each the first crossing, from k0 on, of y0 + 0.1·(y∞ − y0)
- *       (or 0.9·), at t[k−1] + ((L − y[k−1]) / (y[k] − y[k−1]))·(t[k] − t[k−1]) for the first
- *       sample k that reaches the level L;
+ *   <li>{@code rise_time}: t90 − t10, the times at which the output first reaches, from k0 on,
+ *       the levels L = y0 + 0.1·(y∞ − y0) and y0 + 0.9·(y∞ − y0): for the first sample k that
+ *       reaches L, t[k−1] + ((L − y[k−1]) / (y[k] − y[k−1]))·(t[k] − t[k−1]);
  *   <li>{@code overshoot_percent}: 100·|peak − y∞| / |y∞ − y0|, peak the output furthest in the
  *       direction of the step from k0 on (0 when it never passes y∞);
  *   <li>{@code peak}, and {@code peak_time}: the time of the first sample at the peak, minus t0;
@@ -33,7 +33,9 @@ import java.util.Map;
  *       open-loop run.
  * </ul>
  * Each formula is evaluated as written, left to right. A metric that is undefined is NaN, and
- * {@link Result#warnings} says why in one line per cause.
+ * {@link Result#warnings} says why in one line per cause: no samples, a series that is not
+ * finite (every metric), no step (all but the steady state), an output that ends where it started
+ * (the shape of the step), or a response that has not settled.
  */
 public final class StepMetrics {
     private StepMetrics() {
@@ -131,17 +133,21 @@ public final class StepMetrics {
             undefined.put("the run has no samples", NAMES);
             return;
         }
+        String[] names = {"the output y", reference, "the error e"};
+        double[][] series = {y, ref, error};
+        for (int k = 0; k < n; k++) {
+            for (int s = 0; s < series.length; s++) {
+                if (series[s] != null && !Double.isFinite(series[s][k])) {
+                    undefined.put(names[s] + " is " + format(series[s][k]) + " at time " + t[k], NAMES);
+                    return;
+                }
+            }
+        }
         int k0 = 1;
         while (k0 < n && ref[k0] == ref[k0 - 1]) {
             k0++;
         }
         boolean stepped = k0 < n;
-        for (int k = stepped ? k0 - 1 : 0; k < n; k++) {
-            if (!Double.isFinite(y[k])) {
-                undefined.put("the output y is " + format(y[k]) + " at time " + t[k], NAMES);
-                return;
-            }
-        }
         double yEnd = y[n - 1];
         set(values, "steady_state", yEnd);
         set(values, "steady_state_error", ref[n - 1] - yEnd);

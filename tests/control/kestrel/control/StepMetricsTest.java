@@ -89,7 +89,11 @@ class StepMetricsTest {
                                 + "the output at the last sample equals the output before the step"),
                 new Case("non-finite output", ramp(4, 1), step(4, 1, 0, 1), new double[] {0, 1, NAN, 1}, null, 1, 0.02,
                         new double[] {NAN, NAN, NAN, NAN, NAN, NAN, NAN, NAN, NAN, NAN},
-                        String.join(", ", StepMetrics.NAMES) + " are nan: the output y is nan at time 2.0"));
+                        String.join(", ", StepMetrics.NAMES) + " are nan: the output y is nan at time 2.0"),
+                new Case("non-finite set point", ramp(4, 1), new double[] {0, 1, Double.POSITIVE_INFINITY, 1},
+                        new double[] {0, 1, 1, 1}, new double[] {0, 1, 0, 0}, 1, 0.02,
+                        new double[] {NAN, NAN, NAN, NAN, NAN, NAN, NAN, NAN, NAN, NAN},
+                        String.join(", ", StepMetrics.NAMES) + " are nan: the set point r is inf at time 2.0"));
     }
 
     private static final double[] SECOND_ORDER = {0, 0, 1, 2.5, 2.4, 1.8, 2.05, 2, 2, 2, 2};
