@@ -62,7 +62,8 @@ public final class Grid {
             BigDecimal exact = start.add(step.multiply(BigDecimal.valueOf(i)));
             double value = exact.doubleValue();
             if (!Double.isFinite(value)) {
-                throw new IllegalArgumentException(name + ": " + exact.stripTrailingZeros() + " is beyond the range of a double");
+                throw new IllegalArgumentException(name + ": " + exact.stripTrailingZeros()
+                        + " is beyond the range of a double");
             }
             return value;
         }

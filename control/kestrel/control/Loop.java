@@ -128,8 +128,9 @@ public final class Loop {
 
     /**
      * Runs the first {@code samples} samples ({@link NonFinite#DRY_RUN_SAMPLES} before a run) on
-     * new host objects and reports the series (e, u, y and the states) they made non-finite. A later run starts the libraries afresh, as every
-     * run does, so the dry run leaves nothing behind in them.
+     * new host objects and reports the series (e, u, y and the states) they made non-finite. A
+     * later run starts the libraries afresh, as every run does, so the dry run leaves nothing
+     * behind in them.
      */
     public List<NonFinite.Finding> dryRun(int samples, double[] time, double[] r) {
         int n = Math.min(samples, time.length);

@@ -19,7 +19,8 @@ public final class OpenLoop {
     private final double samplePeriod;
     private final Trace trace;
 
-    public OpenLoop(BlockKind kind, Map<String, Double> settings, ParameterOrder order, double samplePeriod, Trace trace) {
+    public OpenLoop(BlockKind kind, Map<String, Double> settings, ParameterOrder order, double samplePeriod,
+            Trace trace) {
         this.kind = kind;
         this.settings = Map.copyOf(settings);
         this.order = order;
@@ -39,7 +40,8 @@ public final class OpenLoop {
     /** Runs every sample of {@code time}; {@code inputs[i]} is the series of input i. */
     public void run(double[] time, double[][] inputs, Rows rows) {
         if (inputs.length != kind.inputs().size()) {
-            throw new IllegalArgumentException(kind.name() + " takes " + kind.inputs().size() + " inputs, not " + inputs.length);
+            throw new IllegalArgumentException(kind.name() + " takes " + kind.inputs().size() + " inputs, not "
+                    + inputs.length);
         }
         Sampler block = order.start(kind, settings, samplePeriod, trace);
         double[] in = new double[inputs.length];
@@ -79,8 +81,9 @@ public final class OpenLoop {
 
     /**
      * Runs the first {@code samples} samples ({@link NonFinite#DRY_RUN_SAMPLES} before a run) on
-     * new host objects and reports the outputs and states they made non-finite. A later run starts the libraries afresh as every run does
-     * (an init call, or init(true)), so the dry run leaves nothing behind in them.
+     * new host objects and reports the outputs and states they made non-finite. A later run
+     * starts the libraries afresh, as every run does (an init call, or init(true)), so the dry
+     * run leaves nothing behind in them.
      */
     public List<NonFinite.Finding> dryRun(int samples, double[] time, double[]... inputs) {
         int n = Math.min(samples, time.length);

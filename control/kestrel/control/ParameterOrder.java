@@ -47,8 +47,8 @@ public enum ParameterOrder {
     public Sampler start(BlockKind kind, Map<String, Double> settings, double samplePeriod, Trace trace) {
         for (String name : settings.keySet()) {
             if (kind.parameter(name) == null) {
-                throw new IllegalArgumentException("unknown parameter '" + name + "' for " + kind.name() + ": use "
-                        + (kind.parameters().isEmpty() ? "none, it has no parameters" : String.join(", ", kind.parameterNames())));
+                throw new IllegalArgumentException("unknown parameter '" + name + "' for " + kind.name() + ": "
+                        + (kind.parameters().isEmpty() ? "it has none" : "use " + String.join(", ", kind.parameterNames())));
             }
         }
         Driver driver = Driver.of(kind, trace);

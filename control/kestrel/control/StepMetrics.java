@@ -89,6 +89,15 @@ public final class StepMetrics {
             }
             return lines;
         }
+
+        /** The CSV form: a {@code metric,value} header, then a line per metric. */
+        public String csv() {
+            StringBuilder csv = new StringBuilder("metric,value\n");
+            for (int i = 0; i < values.length; i++) {
+                csv.append(NAMES.get(i)).append(',').append(format(values[i])).append('\n');
+            }
+            return csv.toString();
+        }
     }
 
     /**
@@ -197,8 +206,9 @@ public final class StepMetrics {
         if (n - settled >= needed) {
             set(values, "settling_time", t[settled] - t0);
         } else {
-            undefined.put("the output stays within ±" + format(100.0 * band) + " % of |y∞ − y0| around y∞ only over the last "
-                    + (n - settled) + " samples, and settling needs the last " + needed, List.of("settling_time"));
+            undefined.put("the output stays within ±" + format(100.0 * band) + " % of |y∞ − y0| around y∞ only over "
+                    + "the last " + (n - settled) + " samples, and settling needs the last " + needed,
+                    List.of("settling_time"));
         }
     }
 

@@ -98,6 +98,9 @@ class ParameterOrderTest {
         IllegalArgumentException e = assertThrows(IllegalArgumentException.class,
                 () -> ParameterOrder.HOST.start(THREETERM, Map.of("Kx", 1.0), T, Trace.NONE));
         assertEquals("unknown parameter 'Kx' for threeterm: use Kp, Ki, Kd", e.getMessage());
+        assertEquals("unknown parameter 'Kp' for lagdiff: it has none", assertThrows(IllegalArgumentException.class,
+                () -> ParameterOrder.INIT.start(BlockKinds.named("lagdiff"), Map.of("Kp", 1.0), T, Trace.NONE))
+                .getMessage());
         assertEquals("unknown parameter order 'first': use host or init",
                 assertThrows(IllegalArgumentException.class, () -> ParameterOrder.named("first")).getMessage());
     }

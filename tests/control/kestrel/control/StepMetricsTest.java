@@ -135,6 +135,10 @@ class StepMetricsTest {
                 new double[] {0, 0.5, 0.75, 0.875, 1, 1, 1, 1, 1, 1, 1, 1}, null, 1, 0.02);
         assertEquals(3.0, r.get("rise_time"));
         assertEquals("rise_time 3.0", r.lines().get(0));
+        assertEquals("settling_time 3.0", r.lines().get(4));
+        assertEquals("metric,value\nrise_time,3.0\novershoot_percent,0.0\npeak,1.0\npeak_time,3.0\n"
+                + "settling_time,3.0\nsteady_state,1.0\nsteady_state_error,0.0\niae,0.875\nise,0.328125\nitae,0.5\n",
+                r.csv());
     }
 
     @Test
