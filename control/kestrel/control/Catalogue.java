@@ -19,6 +19,36 @@ final class Catalogue {
         return kind;
     }
 
+    /** Whether the block has a parameter of that name that a run may set. */
+    static boolean has(BlockKind kind, String parameter) {
+        return kind.parameter(parameter) != null;
+    }
+
+    /** The names of the parameters a run may set, "Kp, Ki, Kd", or "none". */
+    static String parameterNames(BlockKind kind) {
+        return kind.parameters().isEmpty() ? "none" : String.join(", ", kind.parameterNames());
+    }
+
+    /** Refuses, with IllegalArgumentException, a name that is no parameter of the block. */
+    static void checkParameters(BlockKind kind, Iterable<String> names) {
+        for (String name : names) {
+            if (!has(kind, name)) {
+                throw new IllegalArgumentException("unknown parameter '" + name + "' for " + kind.name() + ": "
+                        + (kind.parameters().isEmpty() ? "it has none" : "use " + parameterNames(kind)));
+            }
+        }
+    }
+
+    /**
+     * Stores a parameter's value through the host object's setter (or field), and returns what
+     * a trace calls the member, such as {@code setKp}.
+     */
+    static String store(BlockKind kind, Object host, String name, double value) {
+        BlockKind.Parameter parameter = kind.parameter(name);
+        parameter.store().accept(host, value);
+        return parameter.member();
+    }
+
     /**
      * Puts back the load-time value of every parameter of the block's library that no init call
      * sets (halfstep's slope), so that a case run after others in a process starts from the

@@ -45,12 +45,7 @@ public enum ParameterOrder {
      * in this order. {@code samplePeriod} is a user-code block's {@code realInfo[1]}.
      */
     public Sampler start(BlockKind kind, Map<String, Double> settings, double samplePeriod, Trace trace) {
-        for (String name : settings.keySet()) {
-            if (kind.parameter(name) == null) {
-                throw new IllegalArgumentException("unknown parameter '" + name + "' for " + kind.name() + ": "
-                        + (kind.parameters().isEmpty() ? "it has none" : "use " + String.join(", ", kind.parameterNames())));
-            }
-        }
+        Catalogue.checkParameters(kind, settings.keySet());
         Driver driver = Driver.of(kind, trace);
         boolean later = this == HOST && kind.userCode() && !settings.isEmpty();
         driver.start(later ? Map.of() : settings, samplePeriod);

@@ -37,9 +37,8 @@ public final class Sampler {
         driver.sample(samples, time, inputs, outputs, statesIn);
         if (samples == 0) {
             for (Map.Entry<String, Double> setting : afterFirstSample.entrySet()) {
-                BlockKind.Parameter parameter = driver.kind().parameter(setting.getKey());
-                parameter.store().accept(driver.host(), setting.getValue());
-                trace.line("after sample 0: " + parameter.member() + "(" + setting.getValue() + ")");
+                String member = Catalogue.store(driver.kind(), driver.host(), setting.getKey(), setting.getValue());
+                trace.line("after sample 0: " + member + "(" + setting.getValue() + ")");
             }
         }
         samples++;

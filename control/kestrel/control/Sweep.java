@@ -86,12 +86,12 @@ public final class Sweep {
 
             private boolean controllerSide(String name) {
                 String bare = bare(name);
-                boolean inController = controller.parameter(bare) != null && !name.startsWith("plant.");
-                boolean inPlant = plant.parameter(bare) != null && !name.startsWith("controller.");
+                boolean inController = Catalogue.has(controller, bare) && !name.startsWith("plant.");
+                boolean inPlant = Catalogue.has(plant, bare) && !name.startsWith("controller.");
                 if (!inController && !inPlant) {
                     throw new IllegalArgumentException("unknown parameter '" + name + "': the controller "
-                            + controller.name() + " takes " + names(controller) + ", the plant " + plant.name()
-                            + " takes " + names(plant));
+                            + controller.name() + " takes " + Catalogue.parameterNames(controller) + ", the plant " + plant.name()
+                            + " takes " + Catalogue.parameterNames(plant));
                 }
                 return inController;
             }
@@ -113,12 +113,7 @@ public final class Sweep {
 
             @Override
             public void check(List<String> names) {
-                for (String name : names) {
-                    if (kind.parameter(name) == null) {
-                        throw new IllegalArgumentException("unknown parameter '" + name + "' for " + kind.name()
-                                + ": use " + names(kind));
-                    }
-                }
+                Catalogue.checkParameters(kind, names);
             }
         };
     }
@@ -130,9 +125,5 @@ public final class Sweep {
             }
         }
         return name;
-    }
-
-    private static String names(BlockKind kind) {
-        return kind.parameters().isEmpty() ? "none" : String.join(", ", kind.parameterNames());
     }
 }

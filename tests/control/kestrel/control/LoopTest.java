@@ -100,6 +100,19 @@ class LoopTest {
     }
 
     @Test
+    void theDocumentedExampleRuns() {
+        double[] time = IntStream.range(0, 100).mapToDouble(k -> k * 0.1).toArray();
+        double[] setPoint = IntStream.range(0, 100).mapToDouble(k -> k == 0 ? 0 : 1).toArray();
+        // As in Loop's documentation:
+        Loop loop = new Loop(BlockKinds.named("threeterm"), Map.of("Kp", 0.5, "Ki", 1.0, "Kd", 0.0),
+                BlockKinds.named("runsum"), Map.of(), ParameterOrder.HOST, 0.1, Trace.NONE);
+        Table run = loop.run(time, setPoint);
+        StepMetrics.Result metrics = loop.metrics(run, StepMetrics.DEFAULT_SETTLING_BAND);
+        assertEquals(100, run.rows());
+        assertEquals(run.column("y")[99], metrics.get("steady_state"));
+    }
+
+    @Test
     void theRolesTakeOnlyBlocksWithOneInputAndOneOutput() {
         assertEquals("a loop's controller is a user-code block with one input and one output, which runsum is not",
                 assertThrows(IllegalArgumentException.class, () -> new Loop(BlockKinds.named("runsum"), Map.of(),
