@@ -22,7 +22,8 @@ public final class NonFinite {
     public record Finding(String series, long sample, double time, double value) {
         @Override
         public String toString() {
-            return series + " is " + StepMetrics.format(value) + " from time " + time + " (sample " + sample + ")";
+            return series + " is " + StepMetrics.format(value) + " at time " + time + " (sample " + sample
+                    + "), its first non-finite sample";
         }
     }
 

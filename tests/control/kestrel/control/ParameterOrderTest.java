@@ -65,7 +65,7 @@ class ParameterOrderTest {
             // y is NaN from the init call on; x0 enters sample 1 as the NaN the init made.
             assertEquals(List.of(new NonFinite.Finding("y", 0, 0.0, Double.NaN),
                     new NonFinite.Finding("x0", 1, T, Double.NaN)), findings);
-            assertEquals("y is nan from time 0.0 (sample 0)", findings.get(0).toString());
+            assertEquals("y is nan at time 0.0 (sample 0), its first non-finite sample", findings.get(0).toString());
         } else {
             assertEquals(List.of(), findings);
         }
