@@ -6,6 +6,7 @@
 #           and where the time of one ucbHook call goes
 #   stream  a million samples through blockrun scaler, file to file, beside a minimal Java
 #           program that does the same reading and writing
+#   CSV     blockrun's CSV reader beside commons-csv and a readLine floor, on the same file
 #   start-up  blockrun's short runs and --version beside a bare JVM that prints one line (hyperfine)
 # With --quick every part runs only a few thousand calls in one JVM: that shows the benchmarks
 # still work (CI runs it) and its figures mean nothing.
@@ -52,7 +53,7 @@ bench/count_instructions.sh "$build/bench/instruction_count" "$calls"
 echo
 echo "=== JVM: one sample from Java"
 "$java" -Djava.library.path="$build:$build/bench" \
-    -cp "$build/kestrel-host.jar:$build/bench/kestrel-jvm-benchmark.jar" \
+    -cp "$build/kestrel-host.jar:$build/reference/kestrel-reference.jar:$build/bench/kestrel-jvm-benchmark.jar" \
     kestrel.bench.JvmBenchmark "${jvm_args[@]}"
 
 echo
@@ -83,6 +84,13 @@ if command -v /usr/bin/time >/dev/null; then
     /usr/bin/time -f "blockrun's peak memory: %M KB" "$build/bin/blockrun" scaler --set gain=2 \
         --input-file "$stream/in.csv" --output-file "$stream/blockrun.csv"
 fi
+
+echo
+echo "=== CSV: blockrun's reader beside commons-csv, on the same file in one JVM"
+if $quick; then csv_rows=10000 csv_rounds=1; else csv_rows=1000000 csv_rounds=5; fi
+"$java" -cp "$build/bench/kestrel-csv-benchmark.jar:$build/blockrun/kestrel-blockrun.jar:$build/kestrel-host.jar:$(
+    sed -n 's/^KESTREL_COMMONS_CSV_JAR:[A-Z]*=//p' "$build/CMakeCache.txt")" \
+    kestrel.blockrun.CsvReaders "$csv_rows" "$csv_rounds" "$stream/csv.csv"
 
 echo
 echo "=== start-up: blockrun beside a bare JVM"

@@ -12,13 +12,14 @@ set -euo pipefail
 program=${1:?usage: count_instructions.sh <instruction_count program> [calls]}
 calls=${2:-1000}
 
-# The library's own instructions per call at or below its catalogue's "instructions" are the
-# target: what a plain, straight-line bridge, protocol and block take through the same table.
-# A model's target is a rough one: its few instructions move with the compiler.
-catalogue=$(dirname "$0")/../blocks/catalogue.sh
-declare -A target family
-while read -r name value; do target[$name]=$value; done < <("$catalogue" instructions)
-while read -r name value; do family[$name]=$value; done < <("$catalogue" family)
+# The library's own instructions per call at or below these targets: what a plain,
+# straight-line bridge, protocol and block take through the same table. A model's target is a
+# rough one, the same for every model: its few instructions move with the compiler. The
+# families come from the build's list of blocks, beside the program's folder.
+declare -A target=([threeterm]=440 [halfstep]=415 [slopeacc]=427 [lagdiff]=392)
+model_target=30
+declare -A family
+while read -r name value _; do family[$name]=$value; done <"$(dirname "$program")/../blocks.list"
 
 collected() {  # <path> <exports> <calls>: instructions callgrind collected
     local toggles=() symbol out
@@ -44,6 +45,7 @@ row() {  # <path> <exports>: the path's line of the table
     heap_twice=$(allocations "$path" $((2 * calls)))
     heap_per_call=$(awk -v a="$heap_once" -v b="$heap_twice" -v n="$calls" 'BEGIN { print (b - a) / n }')
     goal=${target[$path]:-}
+    [[ ${family[$path]:-} == model ]] && goal=$model_target
     if [[ -n $goal ]]; then
         if ((per_call <= goal)); then verdict=met; else verdict=missed; fi
         [[ ${family[$path]:-} == model ]] && verdict="$verdict (about $goal)"

@@ -47,8 +47,14 @@ inline jboolean jniBoolean(jboolean received)
     return byte;
 }
 
-inline void init(const FullModel& model, JNIEnv* env, jobject self, jboolean firstTime)
+// One function per native method, named after it, taking the model and those of the export's
+// arguments that it uses. Each model's source writes out its exports, which call these.
+
+// Full form.
+
+inline void init(const FullModel& model, JNIEnv* env, jobject self, jboolean firstTimeReceived)
 {
+    const jboolean firstTime = jniBoolean(firstTimeReceived);
     *model.errorStatus = nullptr;
     model.routines.modelInitialize(firstTime);
     if (!firstTime) return;
@@ -75,71 +81,38 @@ inline void term(const FullModel& model)
     model.routines.modelTerminate();
 }
 
+inline jdouble getInputSignal(const FullModel& model) { return *model.inputSignal; }
+inline void setGain(const FullModel& model, jdouble value) { *model.gain = value; }
+inline jdouble getGain(const FullModel& model) { return *model.gain; }
+
 inline jstring errorStatus(const FullModel& model, JNIEnv* env)
 {
     const char* const text = *model.errorStatus;
     return text == nullptr ? nullptr : env->NewStringUTF(text);
 }
 
+// Reduced form: no gain, no error status, and an init that only calls modelInitialize.
+
+inline void init(const ReducedModel& model, jboolean firstTime)
+{
+    model.routines.modelInitialize(jniBoolean(firstTime));
+}
+
+inline void step(const ReducedModel& model) { model.routines.modelStep(); }
+inline void term(const ReducedModel& model) { model.routines.modelTerminate(); }
+
+// Both forms.
+
+template <class Model>
+void setInputSignal(const Model& model, jdouble value)
+{
+    *model.inputSignal = value;
+}
+
+template <class Model>
+jdouble getOutputSignal(const Model& model)
+{
+    return *model.outputSignal;
+}
+
 }  // namespace model
-
-#define KESTREL_MODEL_EXPORT(ClassName, method) Java_Kestrel_SequentialDataProcessing_##ClassName##_##method
-
-// setInputSignal and getOutputSignal, which both forms export.
-#define KESTREL_MODEL_SIGNAL_EXPORTS(ClassName, definition)                                            \
-    JNIEXPORT void JNICALL KESTREL_MODEL_EXPORT(ClassName, setInputSignal)(JNIEnv*, jobject, jdouble value) \
-    {                                                                                                   \
-        *(definition).inputSignal = value;                                                              \
-    }                                                                                                   \
-    JNIEXPORT jdouble JNICALL KESTREL_MODEL_EXPORT(ClassName, getOutputSignal)(JNIEnv*, jobject)        \
-    {                                                                                                   \
-        return *(definition).outputSignal;                                                              \
-    }
-
-// The natives of a Java class served by the full form; `definition` is the model's FullModel.
-#define KESTREL_FULL_MODEL_EXPORTS(ClassName, definition)                                               \
-    extern "C" {                                                                                        \
-    JNIEXPORT void JNICALL KESTREL_MODEL_EXPORT(ClassName, init)(JNIEnv * env, jobject self,            \
-                                                                 jboolean firstTime)                    \
-    {                                                                                                   \
-        ::model::init(definition, env, self, ::model::jniBoolean(firstTime));                           \
-    }                                                                                                   \
-    JNIEXPORT void JNICALL KESTREL_MODEL_EXPORT(ClassName, step)(JNIEnv*, jobject) { ::model::step(definition); } \
-    JNIEXPORT void JNICALL KESTREL_MODEL_EXPORT(ClassName, term)(JNIEnv*, jobject) { ::model::term(definition); } \
-    KESTREL_MODEL_SIGNAL_EXPORTS(ClassName, definition)                                                 \
-    JNIEXPORT jdouble JNICALL KESTREL_MODEL_EXPORT(ClassName, getInputSignal)(JNIEnv*, jobject)         \
-    {                                                                                                   \
-        return *(definition).inputSignal;                                                               \
-    }                                                                                                   \
-    JNIEXPORT void JNICALL KESTREL_MODEL_EXPORT(ClassName, setGain)(JNIEnv*, jobject, jdouble value)    \
-    {                                                                                                   \
-        *(definition).gain = value;                                                                     \
-    }                                                                                                   \
-    JNIEXPORT jdouble JNICALL KESTREL_MODEL_EXPORT(ClassName, getGain)(JNIEnv*, jobject)                \
-    {                                                                                                   \
-        return *(definition).gain;                                                                      \
-    }                                                                                                   \
-    JNIEXPORT jstring JNICALL KESTREL_MODEL_EXPORT(ClassName, ErrorStatus)(JNIEnv * env, jobject)       \
-    {                                                                                                   \
-        return ::model::errorStatus(definition, env);                                                   \
-    }                                                                                                   \
-    }
-
-// The natives of a Java class served by the reduced form: no gain, no error status, and an
-// init that only calls modelInitialize.
-#define KESTREL_REDUCED_MODEL_EXPORTS(ClassName, definition)                                            \
-    extern "C" {                                                                                        \
-    JNIEXPORT void JNICALL KESTREL_MODEL_EXPORT(ClassName, init)(JNIEnv*, jobject, jboolean firstTime)  \
-    {                                                                                                   \
-        (definition).routines.modelInitialize(::model::jniBoolean(firstTime));                          \
-    }                                                                                                   \
-    JNIEXPORT void JNICALL KESTREL_MODEL_EXPORT(ClassName, step)(JNIEnv*, jobject)                      \
-    {                                                                                                   \
-        (definition).routines.modelStep();                                                              \
-    }                                                                                                   \
-    JNIEXPORT void JNICALL KESTREL_MODEL_EXPORT(ClassName, term)(JNIEnv*, jobject)                      \
-    {                                                                                                   \
-        (definition).routines.modelTerminate();                                                         \
-    }                                                                                                   \
-    KESTREL_MODEL_SIGNAL_EXPORTS(ClassName, definition)                                                 \
-    }

@@ -1,9 +1,9 @@
 #!/usr/bin/env bash
 # Sources blockrun's generated bash completion and checks what it offers for a few command
 # lines: options by their prefix, block names in the block's place, and options after a block.
-# Usage: tests/completion_check.sh <completion script>
+# Usage: tests/completion_check.sh <completion script> <the build's blocks.list>
 # Not -e or -u: the generated functions rely on neither.
-script=${1:?usage: completion_check.sh <completion script>}
+script=${1:?usage: completion_check.sh <completion script> <blocks.list>}
 [[ -f $script ]] || { echo "no completion script $script"; exit 1; }
 # shellcheck source=/dev/null
 source "$script"
@@ -27,8 +27,8 @@ expect() {
     fi
 }
 
-# The block names are the catalogue's: all of them, and those that start with a given letter.
-names=$("$(dirname "$0")/../blocks/catalogue.sh" names | sort)
+# The block names are the build's (blocks.list): all of them, and those that start with a given letter.
+names=$(cut -d' ' -f1 "$2" | sort)
 expect "blockrun " "$(tr '\n' ' ' <<<"$names" | sed 's/ $//')"
 expect "blockrun th" "$(grep '^th' <<<"$names" | tr '\n' ' ' | sed 's/ $//')"
 expect "blockrun r" "$(grep '^r' <<<"$names" | tr '\n' ' ' | sed 's/ $//')"

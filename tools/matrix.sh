@@ -42,10 +42,6 @@ build_jobs=${CMAKE_BUILD_PARALLEL_LEVEL:-2}
 root=build/matrix
 mkdir -p "$root"
 
-# The libraries and the Java class of each (without its package), from the block catalogue.
-mapfile -t libraries < <(blocks/catalogue.sh names)
-declare -A class
-while read -r name java_class; do class[$name]=${java_class##*.}; done < <(blocks/catalogue.sh class)
 # What HotSpot's checked JNI prints when it objects (the forms of KESTREL_JVM_REPORTS in
 # tests/CMakeLists.txt, less the sanitizers' reports).
 jni_reports='WARNING in native method|FATAL ERROR|WARNING: JNI local refs|Calling other JNI functions in the scope'
@@ -96,6 +92,10 @@ mapfile -t shape_only < <(selected_architectures "${shape_only[@]}")
 # The test programs and jars: x86-64 from the release preset, the others from their own presets.
 start=$SECONDS
 quiet "$root/setup-release.log" tools/setup.sh release
+# The libraries and the Java class of each (without its package), as the build lists them.
+mapfile -t libraries < <(cut -d' ' -f1 build/release/blocks.list)
+declare -A class
+while read -r name _ java_class; do class[$name]=${java_class##*.}; done <build/release/blocks.list
 # quick <arch>: whether the default run holds the architecture to its JVM suites alone.
 quick() {
     ((!all))
@@ -109,7 +109,7 @@ for arch in "${suites[@]}"; do
         quiet "$root/setup-$arch.log" tools/setup.sh "cross-$arch"
         quiet "$root/setup-$arch.log" cmake --preset "$arch"
         quiet "$root/setup-$arch.log" cmake --build --preset "$arch" \
-            --target "${libraries[@]}" "${probes[@]}" kestrel-host kestrel-jvm-tests
+            --target "${libraries[@]}" "${probes[@]}" kestrel-host kestrel-reference kestrel-jvm-tests
     else
         quiet "$root/setup-$arch.log" tools/setup.sh "$arch"
     fi
@@ -157,7 +157,7 @@ cell() {
         tests=$arch binutils=$compiler-
         java=(tools/java-for "$arch")
     fi
-    jars=build/$tests/tests/jvm/kestrel-jvm-tests.jar:build/$tests/kestrel-host.jar
+    jars=build/$tests/tests/jvm/kestrel-jvm-tests.jar:build/$tests/reference/kestrel-reference.jar:build/$tests/kestrel-host.jar
 
     rm -rf "$dir"
     quiet "$root/$name.build.log" cmake "${configure[@]}" || { echo "$name: configure FAILED"; return 1; }

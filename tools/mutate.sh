@@ -185,7 +185,12 @@ printf '%-34s %-18s %-18s %s\n' fault release native-clang verdict
 caught=0 survived=0 broken=0 stale=0
 for i in "${selected[@]}"; do
     name=${names[i]} file=${files[i]}
-    [[ -f $src/$file ]] || die "$table: fault $name edits $file, which is not in the tree"
+    # A file that is gone (moved, say) leaves its faults stale, as do lines that no longer match.
+    if [[ ! -f $src/$file ]]; then
+        printf '%-34s %-18s %-18s %s\n' "$name" - - "stale (no $file)"
+        stale=$((stale + 1))
+        continue
+    fi
     cp -p "$src/$file" "$saved"
     current_file=$file
     if ! apply "$src/$file" "${froms[i]}" "${tos[i]}"; then

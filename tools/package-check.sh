@@ -12,15 +12,17 @@
 #          their debug symbols, and, in Debian's JVM of ARCH (tools/java-for; mipsel's does not
 #          start under qemu-user), a Java program loads and runs every unpacked library.
 #   arm64  besides: unpacked into one scratch prefix beside the amd64 libraries and the runner,
-#          that prefix's blockrun passes its shipped reference in the amd64 JVM and, under qemu,
-#          in Debian's arm64 JVM: each finds the libraries of its own architecture.
+#          that prefix's blockrun passes its shipped reference in the amd64 JVM (every block's, and
+#          the check its manual page describes) and, under qemu, in Debian's arm64 JVM: each finds
+#          the libraries of its own architecture.
 #   all    amd64 and every other architecture (./test.sh --all-architectures); and where the
 #          target's libc6-dev is installed (arm64), a build that takes libc6 from the sysroot
 #          instead, as the others do, gives the same bytes.
 # With CI=true or KESTREL_PACKAGE_INSTALL=1 (root only, as it changes this machine), afterwards:
 #   the packages go into a flat apt repository (tools/apt-repo.sh) and `apt-get install
 #   kestrel-blockrun` installs them by name from it; the installed blockrun passes its reference and
-#   a Java program loads every library with no -Djava.library.path; with arm64 built,
+#   the check its manual page describes (tests/install_self_check.cmake), a Java program loads
+#   every library with no -Djava.library.path; with arm64 built,
 #   libkestrel-blocks-jni:arm64 installs beside the amd64 one and the arm64 JVM finds its own;
 #   then a newer version of them in the repository reaches the machine by `apt-get upgrade`, and `apt-get
 #   purge` leaves no file behind and keeps what apt pulled in.
@@ -65,11 +67,17 @@ fail() {
     exit 1
 }
 
-# The libraries, from the block catalogue, and the Java class of each (without its package),
-# whose javac header lists the library's exports.
-mapfile -t libraries < <("$source/blocks/catalogue.sh" names)
+# read_blocks: the libraries, as the build lists them (the release preset's configure writes
+# blocks.list), and the Java class of each (without its package), whose javac header lists the
+# library's exports.
+libraries=()
 declare -A java_class
-while read -r name class; do java_class[$name]=${class##*.}; done < <("$source/blocks/catalogue.sh" class)
+read_blocks() {
+    local list=$source/build/release/blocks.list name class
+    [[ -f $list ]] || cmake --preset release >/dev/null
+    mapfile -t libraries < <(cut -d' ' -f1 "$list")
+    while read -r name _ class; do java_class[$name]=${class##*.}; done <"$list"
+}
 
 debs=$source/build/debs
 runner_deb=
@@ -274,6 +282,17 @@ run_reference() {
     no_jni_warnings "$log"
 }
 
+# self_check <prefix>: the installed tree passes the check that its manual page describes, and
+# every block's shipped input its shipped reference, under checked JNI.
+self_check() {
+    local prefix=$1 log=$scratch/self-check.log
+    (cd "$scratch" && BLOCKRUN_JAVA_OPTS=-Xcheck:jni cmake -DPREFIX="$prefix" \
+        "-DBLOCKS=$(IFS=';'; echo "${libraries[*]}")" -P "$source/tests/install_self_check.cmake") >"$log" 2>&1 ||
+        { cat "$log"; fail "the tree installed in $prefix fails its own check"; }
+    no_jni_warnings "$log"
+    echo "the tree installed in $prefix passes its own check: $(grep -c ': pass$' "$log") comparisons"
+}
+
 # relocated_coinstall: the amd64 and arm64 libraries and the runner unpacked into one prefix;
 # its blockrun picks the libraries of the JVM it starts.
 relocated_coinstall() {
@@ -285,6 +304,7 @@ relocated_coinstall() {
     echo "--- amd64 and arm64 libraries in one relocated prefix: $(cd "$root/usr/lib" && echo */jni)"
     echo "--- its blockrun in the amd64 JVM (java on PATH)"
     run_reference "$root/usr/bin/blockrun"
+    self_check "$root/usr"
     echo "--- its blockrun in the arm64 JVM under qemu"
     run_reference "$root/usr/bin/blockrun" "$(java_home_for arm64)"
 
@@ -390,6 +410,7 @@ install_check() {
     echo "--- the installed blockrun"
     [[ $(command -v blockrun) == /usr/bin/blockrun ]] || fail "blockrun is not /usr/bin/blockrun"
     run_reference /usr/bin/blockrun
+    self_check /usr
     echo "--- a Java program loads every library with no -Djava.library.path"
     load_installed java x86_64-linux-gnu
 
@@ -463,6 +484,7 @@ for arch in "${architectures[@]}"; do
     # What the package build needs (debhelper; for another architecture its cross compiler and C
     # library, and the sysroot of its JVM).
     tools/setup.sh --packages-only "$([[ $arch == amd64 ]] && echo release || echo "$arch-packages")"
+    ((${#libraries[@]})) || read_blocks
     build "$arch"
     declare "libs_deb_$arch=$libs_deb"
     # Two builds of the build machine's packages hold the build to the same bytes; a cross

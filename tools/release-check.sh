@@ -71,7 +71,7 @@ if [[ ${1:-} == --in-root ]]; then
     java -Xcheck:jni --enable-native-access=ALL-UNNAMED \
         -cp "/usr/share/kestrel-blockrun/kestrel-host.jar:$loader" LoadInstalled "$jnidir" >/tmp/load.log 2>&1 ||
         { cat /tmp/load.log; fail "the Java program failed to load the installed libraries"; }
-    count=$("$source/blocks/catalogue.sh" names | wc -l)
+    count=$(dpkg -L libkestrel-blocks-jni | grep -c '/jni/lib[^/]*\.so$')
     grep -E "^(java.library.path|all $count)" /tmp/load.log
     grep -qx "all $count libraries load and run" /tmp/load.log || fail "the Java program did not finish"
     ! grep -E "$jvm_reports" /tmp/load.log || fail "the JVM of the Java program printed a warning"

@@ -56,6 +56,7 @@ packages=(cmake ninja-build g++ clang binutils libgtest-dev libbenchmark-dev
           libclang-rt-dev
           valgrind  # bench.sh: instructions per call under callgrind
           hyperfine  # bench.sh: start-up times
+          libcommons-csv-java  # bench.sh: the CSV reader beside commons-csv
           )
 # A cross build for another Debian architecture (presets arm64, armhf, ..., and <arch>-packages)
 # and its tests under qemu-user: tools/cross-setup.sh installs the cross compiler and qemu-user,

@@ -1,6 +1,7 @@
 #pragma once
 // The JNI side of ucbHook, the same in every user-code-block library: read the block's counts
-// from the Java object, check and pin the eight arrays, run ucbEntry, release the arrays.
+// from the Java object, check and pin the eight arrays, run ucbEntry, release the arrays. Each
+// block's source writes out its exported ucbHook, which calls ucbHook<block> below.
 //
 // The JNI calls themselves are the cost of a call, so the bridge adds straight-line code and
 // nothing else around them: every check, pin and release is written out for its array, with
@@ -24,8 +25,9 @@ namespace ucb {
                                                        jsize minimumLength)
 {
     char message[96];
-    std::snprintf(message, sizeof message, "%s has length %d but needs at least %d", name, length,
-                  minimumLength);
+    // jsize is jint, 32 bits on every platform, but not int everywhere (long on Windows).
+    std::snprintf(message, sizeof message, "%s has length %d but needs at least %d", name,
+                  static_cast<int>(length), static_cast<int>(minimumLength));
     throwNew(env, "java/lang/IllegalArgumentException", message);
 }
 
@@ -160,6 +162,7 @@ private:
     jint mode_ = JNI_ABORT;
 };
 
+// The body of the exported ucbHook of the block whose BlockProfile is `block`.
 template <const auto& block>
 void ucbHook(JNIEnv* env, jobject self, jintArray intInfo, jdoubleArray realInfo,
              jdoubleArray inputs, jdoubleArray states, jdoubleArray nextStates,
@@ -204,15 +207,3 @@ void ucbHook(JNIEnv* env, jobject self, jintArray intInfo, jdoubleArray realInfo
 }
 
 }  // namespace ucb
-
-// The exported ucbHook of the Java class Kestrel.SequentialDataProcessing.<ClassName>,
-// running the block whose BlockProfile is `block`.
-#define KESTREL_UCB_HOOK(ClassName, block)                                                          \
-    extern "C" JNIEXPORT void JNICALL Java_Kestrel_SequentialDataProcessing_##ClassName##_ucbHook(  \
-        JNIEnv* env, jobject self, jintArray intInfo, jdoubleArray realInfo, jdoubleArray inputs,   \
-        jdoubleArray states, jdoubleArray nextStates, jdoubleArray outputs,                         \
-        jdoubleArray realParams, jintArray intParams)                                               \
-    {                                                                                               \
-        ::ucb::ucbHook<block>(env, self, intInfo, realInfo, inputs, states, nextStates, outputs,    \
-                              realParams, intParams);                                               \
-    }

@@ -1,4 +1,4 @@
-package kestrel.jvmtests;
+package kestrel.examples;
 
 import Kestrel.SequentialDataProcessing.ModelBlock;
 import Kestrel.SequentialDataProcessing.UserCodeBlock;
@@ -14,11 +14,12 @@ import java.util.List;
 import java.util.Map;
 import java.util.function.BiFunction;
 import java.util.function.Supplier;
+import kestrel.blocks.Block;
 import kestrel.blocks.Blocks;
-import kestrel.drive.BlockKind;
-import kestrel.drive.BlockKinds;
+import kestrel.blocks.Parameter;
 import kestrel.drive.Driver;
 import kestrel.drive.Trace;
+import kestrel.reference.Reference;
 
 /**
  * Writes the reference runs under {@code examples/}: for each block an input CSV and the output
@@ -199,15 +200,15 @@ public final class ExampleRuns {
      * and then one sample per row. The output table holds time, the inputs, y, and the states
      * that entered each call (on the init call, the zero states that the caller passes in).
      */
-    static Table run(BlockKind kind, Object standIn, Inputs in, double samplePeriod) {
+    static Table run(Block<?> block, Object standIn, Inputs in, double samplePeriod) {
         int n = in.samples();
         double[] y = new double[n];
-        double[][] statesIn = new double[kind.states().size()][n];
-        Driver driver = Driver.of(kind, standIn, Trace.NONE);
+        double[][] statesIn = new double[block.states().size()][n];
+        Driver driver = Driver.of(block, standIn, Trace.NONE);
         driver.start(Map.of(), samplePeriod);
-        double[] inputs = new double[kind.inputs().size()];
+        double[] inputs = new double[block.inputs().size()];
         double[] output = new double[1];
-        double[] states = new double[kind.states().size()];
+        double[] states = new double[block.states().size()];
         for (int k = 0; k < n; ++k) {
             for (int i = 0; i < inputs.length; ++i) inputs[i] = in.columns()[i][k];
             driver.sample(k, in.time()[k], inputs, output, states);
@@ -216,13 +217,13 @@ public final class ExampleRuns {
         }
         driver.finish();
         Table table = inputTable(in).add("y", y);
-        for (int i = 0; i < states.length; ++i) table.add(kind.states().get(i), statesIn[i]);
+        for (int i = 0; i < states.length; ++i) table.add(block.states().get(i), statesIn[i]);
         return table;
     }
 
     /** A stand-in for a block's library, made of its reference formulas and the block's defaults. */
     interface StandIn {
-        Object make(Blocks.Block<?> block, double samplePeriod);
+        Object make(Block<?> block, double samplePeriod);
     }
 
     /** The inputs of a long run: one column per input of the block, each of {@code samples} values. */
@@ -238,43 +239,51 @@ public final class ExampleRuns {
     }
 
     /** A user-code block's stand-in: its reference formulas called once per ucbHook. */
-    static StandIn ucb(BiFunction<Blocks.Block<?>, Double, UcbCall> formulas) {
+    static StandIn ucb(BiFunction<Block<?>, Double, UcbCall> formulas) {
         return (block, T) -> new UcbStandIn(formulas.apply(block, T));
     }
 
     /** A model's stand-in: its reference formulas, init(true) loading the initGain field if it has one. */
     static StandIn model(Supplier<Reference.Model> formulas) {
         return (block, T) -> {
-            Blocks.Parameter<?> initGain = block.parameter("initGain");
+            Parameter<?> initGain = block.parameter("initGain");
             return new ModelStandIn(formulas.get(), initGain == null ? 0.0 : initGain.loadValue());
         };
     }
 
     /** The value an init call gives the block's parameter {@code name}, as the catalogue says. */
-    static double init(Blocks.Block<?> block, String name) {
+    static double init(Block<?> block, String name) {
         return block.parameter(name).initValue();
     }
 
     /**
-     * The user-code blocks' reference formulas, by library name, with their long runs: a chirp
-     * over most of the band plus a pseudo-random binary sequence, on a time grid whose step is a
-     * power of two, so that every time is exact.
+     * The long runs of the user-code blocks written so far: a chirp over most of the band plus a
+     * pseudo-random binary sequence, on a time grid whose step is a power of two, so that every
+     * time is exact. Any other user-code block gets the default.
      */
-    static final Map<String, Formulas> UCB_REFERENCES = Map.of(
-            "threeterm", new Formulas(ucb((b, T) -> (t, u, x, init) -> Reference.threeTerm(u[0], T, x, init,
-                    init(b, "Kp"), init(b, "Ki"), init(b, "Kd"))), 1.0 / 128.0, LONG_SAMPLES,
+    static final Map<String, LongRun> UCB_LONG_RUNS = Map.of(
+            "threeterm", new LongRun(1.0 / 128.0, LONG_SAMPLES,
                     n -> new double[][] {sum(chirp(n, 1.0, 0.0005, 0.25), prbs(n, 0.25, 7, 0x15b))}),
-            "halfstep", new Formulas(ucb((b, T) -> (t, u, x, init) -> Reference.halfStep(u[0], T, x[0], init,
-                    init(b, "integratorGain"), init(b, "integratorInit"))), 1.0 / 64.0, LONG_SAMPLES,
+            "halfstep", new LongRun(1.0 / 64.0, LONG_SAMPLES,
                     n -> new double[][] {sum(chirp(n, 2.0, 0.001, 0.45), prbs(n, 0.5, 5, 0x0a7))}),
             // From t = 0 to t = 40 in steps of 1/128: the ramp starts at t = 20, half way through.
-            "slopeacc", new Formulas(ucb((b, T) -> (t, u, x, init) -> Reference.slopeAcc(t, T, x[0], init,
-                    init(b, "startTime"), init(b, "slope"), init(b, "integratorGain"), init(b, "integratorInit"))),
-                    1.0 / 128.0, 40 * 128 + 1, n -> new double[0][]),
-            "lagdiff", new Formulas(ucb((b, T) -> (t, u, x, init) -> Reference.lagDiff(u[0], u[1], x[0], init)),
-                    1.0, LONG_SAMPLES, n -> new double[][] {
-                        sum(chirp(n, 3.0, 0.002, 0.4), prbs(n, 0.5, 3, 0x1c3)),
-                        sum(sine(n, 1.5, 0.031), prbs(n, 1.0, 11, 0x06d))}));
+            "slopeacc", new LongRun(1.0 / 128.0, 40 * 128 + 1, n -> new double[0][]),
+            "lagdiff", new LongRun(1.0, LONG_SAMPLES, n -> new double[][] {
+                sum(chirp(n, 3.0, 0.002, 0.4), prbs(n, 0.5, 3, 0x1c3)),
+                sum(sine(n, 1.5, 0.031), prbs(n, 1.0, 11, 0x06d))}));
+
+    /** A user-code block's long run: its sample period, its number of samples and its inputs. */
+    record LongRun(double step, int samples, Signals inputs) {
+    }
+
+    /** The default long run of a user-code block: each input a chirp plus its own binary sequence. */
+    static LongRun defaultLongRun(Block<?> block) {
+        return new LongRun(1.0 / 128.0, LONG_SAMPLES, n -> {
+            double[][] u = new double[block.inputs().size()][];
+            for (int i = 0; i < u.length; ++i) u[i] = sum(chirp(n, 1.0, 0.001, 0.4), prbs(n, 0.5, 7 + 2 * i, 0x0c3 + i));
+            return u;
+        });
+    }
 
     /**
      * The input of a model's long run, on the grid of 1/100 steps. The models written so far keep
@@ -287,9 +296,12 @@ public final class ExampleRuns {
     static final Signals MODEL_LONG_INPUT = n -> new double[][] {sum(chirp(n, 1.0, 0.001, 0.4), prbs(n, 0.5, 7, 0x0c3))};
 
     /** A block's reference run, or null when there are no formulas for it. */
-    static Formulas formulas(Blocks.Block<?> block) {
+    static Formulas formulas(Block<?> block) {
         if (block.isUserCode()) {
-            return UCB_REFERENCES.get(block.name());
+            Reference.UcbFormulas ucb = Reference.UCB.get(block.name());
+            LongRun run = UCB_LONG_RUNS.getOrDefault(block.name(), defaultLongRun(block));
+            return ucb == null ? null : new Formulas(ucb((b, T) -> (t, u, x, init) ->
+                    ucb.call(t, T, u, x, init, name -> init(b, name))), run.step(), run.samples(), run.inputs());
         }
         Supplier<Reference.Model> model = Reference.MODELS.get(block.name());
         return model == null ? null : new Formulas(model(model), 1.0 / 100.0, LONG_SAMPLES,
@@ -297,7 +309,7 @@ public final class ExampleRuns {
     }
 
     /** The block's worked example, on its catalogue grid with its catalogue inputs. */
-    static Inputs worked(Blocks.Block<?> block) {
+    static Inputs worked(Block<?> block) {
         int n = block.exampleSamples();
         double[] time = new double[n];
         double[][] columns = new double[block.inputs().size()][n];
@@ -327,22 +339,21 @@ public final class ExampleRuns {
             System.exit(2);
         }
         Path out = Path.of(args[0]);
-        for (Blocks.Block<?> block : Blocks.all()) {
+        for (Block<?> block : Blocks.all()) {
             Formulas formulas = formulas(block);
             if (formulas == null) {
                 System.err.println("ExampleRuns: no reference formulas for " + block.name() + " (add them to "
-                        + (block.isUserCode() ? "UCB_REFERENCES" : "Reference.MODELS") + ")");
+                        + (block.isUserCode() ? "Reference.UCB" : "Reference.MODELS") + ")");
                 System.exit(1);
             }
-            BlockKind kind = BlockKinds.of(block);
             // The worked example: the table of the block's documentation.
             double T = block.exampleStep().doubleValue();
             Inputs in = worked(block);
-            write(out, block.name(), "worked", in, run(kind, formulas.standIn().make(block, T), in, T));
+            write(out, block.name(), "worked", in, run(block, formulas.standIn().make(block, T), in, T));
             T = formulas.longStep();
             int n = formulas.longSamples();
             in = new Inputs(grid(0.0, T, n), block.inputs().toArray(new String[0]), formulas.longInputs().make(n));
-            write(out, block.name(), "long", in, run(kind, formulas.standIn().make(block, T), in, T));
+            write(out, block.name(), "long", in, run(block, formulas.standIn().make(block, T), in, T));
         }
     }
 }

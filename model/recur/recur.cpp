@@ -46,4 +46,12 @@ constexpr model::ReducedModel recur{
 
 }  // namespace
 
-KESTREL_REDUCED_MODEL_EXPORTS(RecurBlock, recur)
+extern "C" {
+
+JNIEXPORT void JNICALL Java_Kestrel_SequentialDataProcessing_RecurBlock_init(JNIEnv*, jobject, jboolean firstTime) { model::init(recur, firstTime); }
+JNIEXPORT void JNICALL Java_Kestrel_SequentialDataProcessing_RecurBlock_step(JNIEnv*, jobject) { model::step(recur); }
+JNIEXPORT void JNICALL Java_Kestrel_SequentialDataProcessing_RecurBlock_term(JNIEnv*, jobject) { model::term(recur); }
+JNIEXPORT void JNICALL Java_Kestrel_SequentialDataProcessing_RecurBlock_setInputSignal(JNIEnv*, jobject, jdouble value) { model::setInputSignal(recur, value); }
+JNIEXPORT jdouble JNICALL Java_Kestrel_SequentialDataProcessing_RecurBlock_getOutputSignal(JNIEnv*, jobject) { return model::getOutputSignal(recur); }
+
+}

@@ -51,4 +51,16 @@ constexpr model::FullModel runsum{
 
 }  // namespace
 
-KESTREL_FULL_MODEL_EXPORTS(RunsumBlock, runsum)
+extern "C" {
+
+JNIEXPORT void JNICALL Java_Kestrel_SequentialDataProcessing_RunsumBlock_init(JNIEnv* env, jobject self, jboolean firstTime) { model::init(runsum, env, self, firstTime); }
+JNIEXPORT void JNICALL Java_Kestrel_SequentialDataProcessing_RunsumBlock_step(JNIEnv*, jobject) { model::step(runsum); }
+JNIEXPORT void JNICALL Java_Kestrel_SequentialDataProcessing_RunsumBlock_term(JNIEnv*, jobject) { model::term(runsum); }
+JNIEXPORT void JNICALL Java_Kestrel_SequentialDataProcessing_RunsumBlock_setInputSignal(JNIEnv*, jobject, jdouble value) { model::setInputSignal(runsum, value); }
+JNIEXPORT jdouble JNICALL Java_Kestrel_SequentialDataProcessing_RunsumBlock_getInputSignal(JNIEnv*, jobject) { return model::getInputSignal(runsum); }
+JNIEXPORT jdouble JNICALL Java_Kestrel_SequentialDataProcessing_RunsumBlock_getOutputSignal(JNIEnv*, jobject) { return model::getOutputSignal(runsum); }
+JNIEXPORT void JNICALL Java_Kestrel_SequentialDataProcessing_RunsumBlock_setGain(JNIEnv*, jobject, jdouble value) { model::setGain(runsum, value); }
+JNIEXPORT jdouble JNICALL Java_Kestrel_SequentialDataProcessing_RunsumBlock_getGain(JNIEnv*, jobject) { return model::getGain(runsum); }
+JNIEXPORT jstring JNICALL Java_Kestrel_SequentialDataProcessing_RunsumBlock_ErrorStatus(JNIEnv* env, jobject) { return model::errorStatus(runsum, env); }
+
+}

@@ -3,9 +3,8 @@ import java.nio.file.Files;
 import java.nio.file.Path;
 import java.util.List;
 import java.util.Map;
+import kestrel.blocks.Block;
 import kestrel.blocks.Blocks;
-import kestrel.drive.BlockKind;
-import kestrel.drive.BlockKinds;
 import kestrel.drive.Driver;
 import kestrel.drive.Trace;
 
@@ -17,7 +16,7 @@ import kestrel.drive.Trace;
 public class LoadInstalled {
     public static void main(String[] args) throws Exception {
         Path expected = Path.of(args[0]);
-        List<String> libraries = BlockKinds.ALL.stream().map(BlockKind::name).toList();
+        List<String> libraries = Blocks.names();
         System.out.println("java.library.path = " + System.getProperty("java.library.path"));
         for (String name : libraries) {
             System.loadLibrary(name);
@@ -38,14 +37,13 @@ public class LoadInstalled {
         }
 
         // Each block through its worked example, whose outputs the catalogue holds bit for bit.
-        for (Blocks.Block<?> block : Blocks.all()) {
-            BlockKind kind = BlockKinds.of(block);
-            Driver driver = Driver.of(kind, Trace.NONE);
+        for (Block<?> block : Blocks.all()) {
+            Driver driver = Driver.of(block, Trace.NONE);
             driver.start(Map.of(), block.exampleStep().doubleValue());
             int samples = block.exampleSamples();
             double[] y = new double[samples];
-            double[] inputs = new double[kind.inputs().size()];
-            double[] outputs = new double[kind.outputs().size()];
+            double[] inputs = new double[block.inputs().size()];
+            double[] outputs = new double[block.outputs().size()];
             for (int k = 0; k < samples; k++) {
                 BigDecimal sinceStart = block.exampleStep().multiply(BigDecimal.valueOf(k));
                 block.exampleInputs(sinceStart.doubleValue(), inputs);
@@ -53,7 +51,7 @@ public class LoadInstalled {
                 y[k] = outputs[0];
             }
             driver.finish();
-            expect(kind.name(), y, block.expectedOutputs(0));
+            expect(block.name(), y, block.expectedOutputs(0));
         }
         System.out.println("all " + libraries.size() + " libraries load and run");
     }

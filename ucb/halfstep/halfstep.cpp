@@ -47,9 +47,14 @@ constexpr ucb::BlockProfile<1, 1, 1, 2> halfStep{
 
 }  // namespace
 
-KESTREL_UCB_HOOK(DadudUcbIntegratorTest, halfStep)
-
 extern "C" {
+
+JNIEXPORT void JNICALL Java_Kestrel_SequentialDataProcessing_DadudUcbIntegratorTest_ucbHook(
+    JNIEnv* env, jobject self, jintArray intInfo, jdoubleArray realInfo, jdoubleArray inputs, jdoubleArray states,
+    jdoubleArray nextStates, jdoubleArray outputs, jdoubleArray realParams, jintArray intParams)
+{
+    ucb::ucbHook<halfStep>(env, self, intInfo, realInfo, inputs, states, nextStates, outputs, realParams, intParams);
+}
 
 JNIEXPORT jdouble JNICALL Java_Kestrel_SequentialDataProcessing_DadudUcbIntegratorTest_getIntegratorGain(JNIEnv*, jobject) { return integratorGain; }
 JNIEXPORT jdouble JNICALL Java_Kestrel_SequentialDataProcessing_DadudUcbIntegratorTest_getIntegratorInit(JNIEnv*, jobject) { return integratorInit; }

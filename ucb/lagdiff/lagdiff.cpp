@@ -35,4 +35,13 @@ constexpr ucb::BlockProfile<2, 1, 1, 0> lagDiff{
 
 }  // namespace
 
-KESTREL_UCB_HOOK(DadudUcbFirstTest, lagDiff)
+extern "C" {
+
+JNIEXPORT void JNICALL Java_Kestrel_SequentialDataProcessing_DadudUcbFirstTest_ucbHook(
+    JNIEnv* env, jobject self, jintArray intInfo, jdoubleArray realInfo, jdoubleArray inputs, jdoubleArray states,
+    jdoubleArray nextStates, jdoubleArray outputs, jdoubleArray realParams, jintArray intParams)
+{
+    ucb::ucbHook<lagDiff>(env, self, intInfo, realInfo, inputs, states, nextStates, outputs, realParams, intParams);
+}
+
+}

@@ -57,9 +57,14 @@ constexpr ucb::BlockProfile<0, 1, 1, 4> slopeAcc{
 
 }  // namespace
 
-KESTREL_UCB_HOOK(DadudUcbRampTest, slopeAcc)
-
 extern "C" {
+
+JNIEXPORT void JNICALL Java_Kestrel_SequentialDataProcessing_DadudUcbRampTest_ucbHook(
+    JNIEnv* env, jobject self, jintArray intInfo, jdoubleArray realInfo, jdoubleArray inputs, jdoubleArray states,
+    jdoubleArray nextStates, jdoubleArray outputs, jdoubleArray realParams, jintArray intParams)
+{
+    ucb::ucbHook<slopeAcc>(env, self, intInfo, realInfo, inputs, states, nextStates, outputs, realParams, intParams);
+}
 
 JNIEXPORT jdouble JNICALL Java_Kestrel_SequentialDataProcessing_DadudUcbRampTest_getIntegratorGain(JNIEnv*, jobject) { return integratorGain; }
 JNIEXPORT jdouble JNICALL Java_Kestrel_SequentialDataProcessing_DadudUcbRampTest_getIntegratorInit(JNIEnv*, jobject) { return integratorInit; }

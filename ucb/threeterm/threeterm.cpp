@@ -63,9 +63,14 @@ constexpr ucb::BlockProfile<1, 1, 2, 4> threeTerm{
 
 }  // namespace
 
-KESTREL_UCB_HOOK(DadudUcbPidBlock, threeTerm)
-
 extern "C" {
+
+JNIEXPORT void JNICALL Java_Kestrel_SequentialDataProcessing_DadudUcbPidBlock_ucbHook(
+    JNIEnv* env, jobject self, jintArray intInfo, jdoubleArray realInfo, jdoubleArray inputs, jdoubleArray states,
+    jdoubleArray nextStates, jdoubleArray outputs, jdoubleArray realParams, jintArray intParams)
+{
+    ucb::ucbHook<threeTerm>(env, self, intInfo, realInfo, inputs, states, nextStates, outputs, realParams, intParams);
+}
 
 JNIEXPORT void JNICALL Java_Kestrel_SequentialDataProcessing_DadudUcbPidBlock_setKp(JNIEnv*, jobject, jdouble value) { Kp = value; }
 JNIEXPORT void JNICALL Java_Kestrel_SequentialDataProcessing_DadudUcbPidBlock_setKi(JNIEnv*, jobject, jdouble value) { Ki = value; }

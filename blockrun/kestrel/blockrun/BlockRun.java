@@ -1,48 +1,19 @@
 package kestrel.blockrun;
 
 import picocli.CommandLine;
-import picocli.CommandLine.Model.CommandSpec;
-import picocli.CommandLine.ParseResult;
 
 import kestrel.drive.BlockFailure;
 import kestrel.drive.Driver;
 import kestrel.drive.Trace;
 
 import java.io.PrintStream;
-import java.math.BigDecimal;
-import java.math.BigInteger;
-import java.util.ArrayList;
-import java.util.LinkedHashMap;
-import java.util.List;
-import java.util.Map;
 import java.util.concurrent.Callable;
 
 /** blockrun: runs one block on a signal, writes or shows the result, plots it, compares it. */
 public final class BlockRun implements Callable<Integer> {
-    // The command line, as Options parses it: an option not given holds its default, or null.
-    private String blockName;
-    private String inputFile;
-    private String delimiter;
-    private final Map<String, String> map = new LinkedHashMap<>();
-    private String outputFile;
-    private BigDecimal startTime;
-    private BigDecimal stopTime;
-    private BigDecimal stepSize;
-    private String stimulus;
-    private double amplitude;
-    private double period;
-    private List<Options.Assignment> settings;
-    private String plot;
-    private String plotSize;
-    private Plotter.Style plotStyle;
-    private String compare;
-    private double absTol;
-    private double relTol;
-    private long ulpTol;
-    private boolean trace;
-    private boolean examples;
-    /** What was parsed: whether an option was given, beside the value it holds. */
-    private CommandSpec model;
+    /** The command line, field by field, as picocli fills it through {@link #options}. */
+    private final Arguments arguments = new Arguments();
+    final Options options;
 
     private final PrintStream out;
     private final PrintStream err;
@@ -58,6 +29,7 @@ public final class BlockRun implements Callable<Integer> {
     BlockRun(PrintStream out, PrintStream err) {
         this.out = out;
         this.err = err;
+        this.options = new Options(this, arguments);
     }
 
     public static void main(String[] args) {
@@ -88,8 +60,8 @@ public final class BlockRun implements Callable<Integer> {
 
     /**
      * Has the JDK's own threads (ImageIO's, AWT's, shutdown hooks) report a failure in one line
-     * too. The class-data archive's training run calls it as well, so that its lambda comes
-     * from the archive rather than being spun at every start.
+     * too. The class-data archive's training run on JDK 17 calls it as well, so that its lambda
+     * comes from the archive rather than being spun at every start.
      */
     static void reportOtherThreads() {
         Thread.setDefaultUncaughtExceptionHandler((thread, e) -> {
@@ -101,9 +73,7 @@ public final class BlockRun implements Callable<Integer> {
 
     /** Runs the command line and returns the exit status. */
     static int run(String[] args, PrintStream out, PrintStream err) {
-        BlockRun blockRun = new BlockRun(out, err);
-        blockRun.model = Options.model(blockRun);
-        CommandLine command = new CommandLine(blockRun.model);
+        CommandLine command = new CommandLine(new BlockRun(out, err).options.model);
         command.setOut(new java.io.PrintWriter(out, true));
         command.setErr(new java.io.PrintWriter(err, true));
         command.setParameterExceptionHandler((e, arguments) -> {
@@ -161,8 +131,7 @@ public final class BlockRun implements Callable<Integer> {
     @Override
     public Integer call() {
         try {
-            parsed();
-            return examples ? examples() : runBlock();
+            return arguments.examples ? examples() : run(Plan.of(arguments, options, out, err));
         } catch (UsageException e) {
             progress.clear();
             err.println("blockrun: " + oneLine(e.getMessage()));
@@ -190,315 +159,67 @@ public final class BlockRun implements Callable<Integer> {
         }
     }
 
-    /** Takes the parsed command line into the fields. */
-    private void parsed() {
-        blockName = model.positionalParameters().get(0).getValue();
-        inputFile = value("--input-file");
-        delimiter = value("--delimiter");
-        outputFile = value("--output-file");
-        startTime = value("--start-time");
-        stopTime = value("--stop-time");
-        stepSize = value("--step-size");
-        stimulus = value("--stimulus");
-        amplitude = value("--amplitude");
-        period = value("--period");
-        List<Options.Assignment> set = value("--set");
-        settings = set != null ? set : List.of();
-        plot = value("--plot");
-        plotSize = value("--plot-size");
-        plotStyle = value("--plot-style");
-        compare = value("--compare");
-        absTol = value("--abs-tol");
-        relTol = value("--rel-tol");
-        ulpTol = value("--ulp-tol");
-        trace = given("--trace");
-        examples = given("--examples");
-        List<Options.Assignment> mappings = value("--map");
-        for (Options.Assignment mapping : mappings != null ? mappings : List.<Options.Assignment>of()) {
-            String earlier = map.putIfAbsent(mapping.name(), mapping.value());
-            if (earlier != null) {
-                throw new UsageException("--map " + mapping.name() + "=" + mapping.value() + ": " + mapping.name()
-                        + " is taken from column " + earlier + " already (--map " + mapping.name() + "=" + earlier
-                        + "); map each input once");
-            }
-        }
-    }
-
-    /** What the option holds: its value if given, else its default (null where it has none). */
-    private <T> T value(String option) {
-        return model.findOption(option).getValue();
-    }
-
-    private boolean given(String option) {
-        return model.commandLine().getParseResult().hasMatchedOption(option);
-    }
-
-    /** Any of {@code options} given without {@code option} is an error. */
-    private void needs(String option, String... options) {
-        if (!given(option)) {
-            for (String needing : options) {
-                if (given(needing)) {
-                    throw new UsageException(needing + " needs " + option);
-                }
-            }
-        }
-    }
-
     private int examples() {
-        ParseResult parsed = model.commandLine().getParseResult();
-        if (blockName != null || parsed.matchedOptions().size() > 1) {
-            throw new UsageException("--examples takes no BLOCK and no other option");
-        }
+        options.checkCombinations();
         Examples.run(out);
         Output.check(out);
         return 0;
     }
 
-    private int runBlock() {
-        if (blockName == null) {
-            throw new UsageException("missing BLOCK: one of " + String.join(", ", Block.names())
-                    + " (or --examples, or --help)");
+    /** Runs the plan: every sample through the block, then each sink's file kept, and the verdict. */
+    private int run(Plan plan) {
+        if (plan.warning != null) {
+            err.println("blockrun: warning: " + plan.warning);
         }
-        Block block = Block.named(blockName);
-        Map<String, Double> values = parameters(block);
-        checkOptions(block);
-        char separator = separator();
-
-        List<String> columns = block.columns();
-        Source source;
-        double samplePeriod;
-        if (inputFile != null) {
-            Source.File file = new Source.File(inputFile, block, map, separator);
-            source = file;
-            samplePeriod = stepSize != null ? stepSize.doubleValue()
-                    : block.userCode ? file.periodFromSpacing() : Double.NaN;
-        } else {
-            BigDecimal step = stepSize != null ? stepSize : block.exampleStep;
-            BigDecimal start = startTime != null ? startTime : block.exampleStart;
-            BigDecimal stop = stopTime != null ? stopTime
-                    : start.add(step.multiply(BigDecimal.valueOf(block.exampleSamples - 1L)));
-            source = new Source.Grid(start, step, samples(start, stop, step), stimulus(block));
-            samplePeriod = step.doubleValue();
-        }
-
-        String warning = block.initWarning(values);
-        if (warning != null) {
-            err.println("blockrun: warning: " + warning);
-        }
-
-        // Every sink's file is opened before the run, so that a path that cannot be written
-        // fails at once; each is replaced only when the whole run has succeeded.
-        List<RowSink> sinks = new ArrayList<>();
         boolean completed = false;
-        Comparison comparison = null;
         try {
-            // With --compare and no --output-file, the comparison is the answer: no table.
-            RowSink result = outputFile != null ? CsvWriter.open(outputFile, columns)
-                    : compare == null ? new TableWriter(out, columns) : null;
-            if (result != null) {
-                sinks.add(result);
-            }
-            Plotter plotter = null;
-            if (plot != null) {
-                List<String> series = new ArrayList<>(block.inputs);
-                series.addAll(block.outputs);
-                plotter = new Plotter(plot, plotSize, plotStyle, columns, series, block.inputs.size(), err);
-                sinks.add(plotter);
-            }
-            if (compare != null) {
-                comparison = new Comparison(compare, block.outputs, 1 + block.inputs.size(),
-                        absTol, relTol, ulpTol, separator);
-            }
-
-            Driver driver = Driver.of(block.kind, new Trace(trace ? err : null));
+            Driver driver = Driver.of(plan.block, new Trace(plan.trace ? err : null));
             // A trace fills the terminal line by line: no bar beside it.
-            progress = new Progress(Boolean.getBoolean("blockrun.progress") && !trace ? err : null,
-                    source.total(), source::fraction);
-            Run run = new Run(block, driver, sinks, comparison, progress);
+            progress = new Progress(Boolean.getBoolean("blockrun.progress") && !plan.trace ? err : null,
+                    plan.source.total(), plan.source::fraction);
+            Run run = new Run(plan.block, driver, plan.sinks, plan.comparison, progress);
             try {
-                run.run(source, values, samplePeriod);
+                run.run(plan.source, plan.settings, plan.samplePeriod);
             } catch (BlockFailure e) {
                 // Show the table up to the failing sample; a file, the plot and the comparison
                 // are left out.
                 progress.finish(run.samples);
-                if (result instanceof TableWriter) {
-                    result.finish();
+                if (plan.result instanceof TableWriter) {
+                    plan.result.finish();
                 }
                 throw e;
             }
-            long k = run.samples;
-            if (plotter != null) {
-                String given = inputFile != null ? "input " + (inputFile.equals("-") ? "from standard input" : inputFile)
-                        : block.inputs.isEmpty() ? "no inputs"
-                        : stimulus != null ? "stimulus " + stimulus : "the worked example's inputs";
-                plotter.title(block.name + ": " + driver.parameters(),
-                        block.javaClass + ", " + block.summary + "; " + given + ", " + k + " samples");
+            if (plan.plotter != null) {
+                plan.plotter.title(plan.block.name() + ": " + driver.parameters(), plan.block.javaClass() + ", "
+                        + plan.block.summary() + "; " + plan.drive + ", " + run.samples + " samples");
             }
-            for (RowSink sink : sinks) {
+            for (RowSink sink : plan.sinks) {
                 sink.finish();
             }
-            if (comparison != null) {
-                comparison.finish();
+            if (plan.comparison != null) {
+                plan.comparison.finish();
             }
-            for (RowSink sink : sinks) {
+            for (RowSink sink : plan.sinks) {
                 sink.commit();
+            }
+            for (RowSink sink : plan.sinks) {
+                sink.keep();
             }
             completed = true;
         } finally {
             if (!completed) {
-                for (RowSink sink : sinks) {
-                    sink.abandon();
-                }
-                if (comparison != null) {
-                    comparison.close();
-                }
+                plan.abandon();
+            } else {
+                plan.source.close();
             }
-            source.close();
         }
-        if (comparison != null) {
-            // Standard output may be carrying the CSV; the verdict must not end up inside it.
-            PrintStream verdict = "-".equals(outputFile) ? err : out;
-            boolean pass = comparison.report(verdict);
-            if (verdict == out) {
+        if (plan.comparison != null) {
+            boolean pass = plan.comparison.report(plan.verdict);
+            if (plan.verdict == out) {
                 Output.check(out);
             }
             return pass ? 0 : 1;
         }
         return 0;
-    }
-
-    /** The --set values, checked against the names the block's setters or its object reach. */
-    private Map<String, Double> parameters(Block block) {
-        Map<String, Double> values = new LinkedHashMap<>();
-        for (Options.Assignment setting : settings) {
-            String name = setting.name();
-            if (!block.parameters.contains(name)) {
-                throw new UsageException(block.parameters.isEmpty()
-                        ? block.name + " has no parameters to --set"
-                        : "unknown parameter '" + name + "' for " + block.name + ": use "
-                                + String.join(", ", block.parameters));
-            }
-            try {
-                values.put(name, Numbers.parse(setting.value()));
-            } catch (NumberFormatException e) {
-                throw new UsageException("--set " + name + "=" + setting.value() + ": '" + setting.value()
-                        + "' is not a number");
-            }
-        }
-        return values;
-    }
-
-    private void checkOptions(Block block) {
-        if (inputFile != null) {
-            for (String option : new String[] {"--start-time", "--stop-time", "--stimulus", "--amplitude",
-                    "--period"}) {
-                if (given(option)) {
-                    throw new UsageException(option + " cannot be used with --input-file: the file gives the"
-                            + " times and the inputs");
-                }
-            }
-        }
-        if ("-".equals(inputFile) && "-".equals(compare)) {
-            throw new UsageException("--input-file - and --compare - cannot both read standard input");
-        }
-        for (String written : new String[] {outputFile, plot}) {
-            for (String read : new String[] {inputFile, compare}) {
-                if (written != null && read != null && !written.equals("-") && sameFile(written, read)) {
-                    throw new UsageException(written + " is read as input and would be overwritten by the output");
-                }
-            }
-        }
-        if (stimulus != null && block.inputs.isEmpty()) {
-            throw new UsageException(block.name + " has no inputs, so --stimulus has nothing to drive");
-        }
-        needs("--stimulus", "--amplitude", "--period");
-        if (!Double.isFinite(amplitude)) {
-            throw new UsageException("--amplitude " + amplitude + ": must be a finite number");
-        }
-        if (!(period > 0 && Double.isFinite(period))) {
-            throw new UsageException("--period " + period + ": must be a finite number above 0");
-        }
-        if (stepSize != null && stepSize.signum() <= 0) {
-            throw new UsageException("--step-size " + stepSize.toPlainString() + ": must be above 0");
-        }
-        needs("--plot", "--plot-size", "--plot-style");
-        needs("--compare", "--abs-tol", "--rel-tol", "--ulp-tol");
-        if (!(absTol >= 0)) {
-            throw new UsageException("--abs-tol " + absTol + ": must be 0 or more");
-        }
-        if (!(relTol >= 0)) {
-            throw new UsageException("--rel-tol " + relTol + ": must be 0 or more");
-        }
-        if (given("--delimiter") && inputFile == null && compare == null) {
-            throw new UsageException("--delimiter needs --input-file or --compare");
-        }
-        if (!map.isEmpty() && inputFile == null) {
-            throw new UsageException("--map needs --input-file");
-        }
-        for (Map.Entry<String, String> entry : map.entrySet()) {
-            String option = "--map " + entry.getKey() + "=" + entry.getValue();
-            if (!block.inputs.contains(entry.getKey())) {
-                throw new UsageException(block.inputs.isEmpty() ? block.name + " has no inputs to --map"
-                        : option + ": " + block.name + " has no input '" + entry.getKey() + "': use "
-                                + String.join(", ", block.inputs));
-            }
-            if (entry.getValue().isBlank()) {
-                throw new UsageException(option + ": no column named");
-            }
-        }
-        if (ulpTol < 0) {
-            throw new UsageException("--ulp-tol " + ulpTol + ": must be 0 or more");
-        }
-    }
-
-    private static boolean sameFile(String a, String b) {
-        try {
-            java.nio.file.Path pa = java.nio.file.Path.of(a);
-            java.nio.file.Path pb = java.nio.file.Path.of(b);
-            return pa.toAbsolutePath().normalize().equals(pb.toAbsolutePath().normalize())
-                    || (java.nio.file.Files.exists(pa) && java.nio.file.Files.exists(pb)
-                            && java.nio.file.Files.isSameFile(pa, pb));
-        } catch (java.io.IOException | java.nio.file.InvalidPathException e) {
-            return false;
-        }
-    }
-
-    /** The --delimiter as the character it names. */
-    private char separator() {
-        if (delimiter.equals(",")) {
-            return ',';
-        }
-        if (delimiter.equals(";")) {
-            return ';';
-        }
-        if (delimiter.equals("\t") || delimiter.equalsIgnoreCase("tab")) {
-            return '\t';
-        }
-        throw new UsageException("--delimiter '" + delimiter + "': use ',', ';' or tab");
-    }
-
-    /** The number of grid points from start to stop, which must be a whole number of steps apart. */
-    private long samples(BigDecimal start, BigDecimal stop, BigDecimal step) {
-        String grid = "--start-time " + start.toPlainString() + ", --stop-time " + stop.toPlainString()
-                + ", --step-size " + step.toPlainString();
-        if (stop.compareTo(start) < 0) {
-            throw new UsageException(grid + ": the stop time lies before the start time");
-        }
-        BigDecimal[] steps = stop.subtract(start).divideAndRemainder(step);
-        if (steps[1].signum() != 0) {
-            throw new UsageException(grid + ": the stop time is not a whole number of steps after the start time");
-        }
-        BigInteger count = steps[0].toBigIntegerExact().add(BigInteger.ONE);
-        if (count.compareTo(BigInteger.valueOf(1_000_000_000_000L)) > 0) {
-            throw new UsageException(grid + ": " + count + " samples is too many");
-        }
-        return count.longValueExact();
-    }
-
-    private Stimulus stimulus(Block block) {
-        if (stimulus == null) {
-            return block.example;
-        }
-        return Stimulus.shape(stimulus, amplitude, period);
     }
 }

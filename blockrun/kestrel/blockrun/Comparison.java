@@ -6,8 +6,10 @@ import java.util.List;
 
 /**
  * Compares each output of a run with the same column of a reference CSV on the same time grid,
- * row by row as the run goes. A value passes when it lies within the absolute, the relative or
- * the ULP tolerance of the reference; NaN matches NaN and nothing else.
+ * row by row as the run goes. A finite value passes when it lies within the absolute, the
+ * relative or the ULP tolerance of a finite reference. Values of different kinds never match,
+ * whatever the tolerances: NaN matches NaN and nothing else, an infinity only the infinity of
+ * its own sign.
  */
 final class Comparison implements RowSink {
     /**
@@ -27,18 +29,22 @@ final class Comparison implements RowSink {
     private final double[] maxAbsTime;
     private final long[] maxUlp;
     private final double[] maxUlpTime;
+    /** The values at the largest ULP distance, which the report names when their kinds differ. */
+    private final double[] maxUlpActual;
+    private final double[] maxUlpWanted;
+    private final boolean[] maxUlpKindsDiffer;
     private final long[] failures;
     private final double[] firstFailureTime;
     private long rows;
 
     /** {@code firstOutput} is the index of the first output in a row of the run. */
     Comparison(String file, List<String> outputs, int firstOutput, double absTol, double relTol, long ulpTol,
-            char delimiter) {
+            SignalReader.Format format) {
         List<String> wanted = new ArrayList<>();
         wanted.add("time");
         wanted.addAll(outputs);
-        this.reference = new SignalReader(file, wanted, true, "the reference takes the columns "
-                + String.join(", ", wanted), delimiter, true);
+        this.reference = new SignalReader(file, wanted, "the reference takes the columns "
+                + String.join(", ", wanted), format, null, true);
         this.outputs = outputs;
         this.firstOutput = firstOutput;
         this.absTol = absTol;
@@ -50,6 +56,9 @@ final class Comparison implements RowSink {
         maxAbsTime = new double[n];
         maxUlp = new long[n];
         maxUlpTime = new double[n];
+        maxUlpActual = new double[n];
+        maxUlpWanted = new double[n];
+        maxUlpKindsDiffer = new boolean[n];
         failures = new long[n];
         firstFailureTime = new double[n];
     }
@@ -70,18 +79,23 @@ final class Comparison implements RowSink {
         for (int i = 0; i < outputs.size(); i++) {
             double actual = row[firstOutput + i];
             double want = expected[i + 1];
-            double abs = Numbers.absDistance(actual, want);
-            long ulps = Numbers.ulpDistance(actual, want);
+            boolean sameKind = Kind.of(actual) == Kind.of(want);
+            double abs = sameKind ? Numbers.absDistance(actual, want) : Double.POSITIVE_INFINITY;
+            long ulps = sameKind ? Numbers.ulpDistance(actual, want) : Long.MAX_VALUE;
             if (abs > maxAbs[i] || (rows == 0 && abs == 0.0)) {
                 maxAbs[i] = abs;
                 maxAbsTime[i] = time;
             }
-            if (ulps > maxUlp[i] || rows == 0) {
+            // Values of different kinds outrank any distance between two finite ones.
+            if (ulps > maxUlp[i] || rows == 0 || (!sameKind && !maxUlpKindsDiffer[i])) {
                 maxUlp[i] = ulps;
                 maxUlpTime[i] = time;
+                maxUlpActual[i] = actual;
+                maxUlpWanted[i] = want;
+                maxUlpKindsDiffer[i] = !sameKind;
             }
-            boolean oneNaN = Double.isNaN(actual) != Double.isNaN(want);
-            if (oneNaN || !(abs <= absTol || abs <= relTol * Math.abs(want) || ulps <= ulpTol)) {
+            // Two NaNs or two equal infinities are of one kind, at distance 0: they pass.
+            if (!sameKind || !(abs <= absTol || abs <= relTol * Math.abs(want) || ulps <= ulpTol)) {
                 if (failures[i] == 0) {
                     firstFailureTime[i] = time;
                 }
@@ -108,7 +122,7 @@ final class Comparison implements RowSink {
                 + Numbers.format(absTol) + ", rel-tol " + Numbers.format(relTol) + ", ulp-tol " + ulpTol);
         boolean pass = true;
         for (int i = 0; i < outputs.size(); i++) {
-            String ulps = maxUlp[i] == Long.MAX_VALUE ? "NaN against a number" : maxUlp[i] + " ULP";
+            String ulps = ulps(i);
             StringBuilder s = new StringBuilder("  ").append(outputs.get(i)).append(": largest deviation ")
                     .append(Numbers.format(maxAbs[i])).append(" at time ").append(Numbers.format(maxAbsTime[i]))
                     .append(", ").append(ulps).append(" at time ").append(Numbers.format(maxUlpTime[i]));
@@ -122,6 +136,33 @@ final class Comparison implements RowSink {
             out.println(s);
         }
         return pass;
+    }
+
+    /**
+     * The largest ULP distance of output {@code i}; where the value and the reference are of
+     * different kinds, both by name, as in "3.0 against the reference's -Infinity".
+     */
+    private String ulps(int i) {
+        if (maxUlpKindsDiffer[i]) {
+            return Numbers.format(maxUlpActual[i]) + " against the reference's " + Numbers.format(maxUlpWanted[i]);
+        }
+        // Finite values of opposite signs far apart: a distance that a long does not hold.
+        return maxUlp[i] + (maxUlp[i] == Long.MAX_VALUE ? " ULP or more" : " ULP");
+    }
+
+    /** What a value is, as the comparison tells values apart before any tolerance applies. */
+    private enum Kind {
+        FINITE, POSITIVE_INFINITY, NEGATIVE_INFINITY, NAN;
+
+        static Kind of(double value) {
+            if (Double.isNaN(value)) {
+                return NAN;
+            }
+            if (Double.isInfinite(value)) {
+                return value > 0 ? POSITIVE_INFINITY : NEGATIVE_INFINITY;
+            }
+            return FINITE;
+        }
     }
 
     /** Closes the reference when the run ends early. */

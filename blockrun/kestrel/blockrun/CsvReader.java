@@ -16,15 +16,20 @@ import java.util.zip.ZipException;
  * Splits a byte stream of UTF-8 text into CSV records, one line each: cells separated by a
  * delimiter, spaces around a cell dropped, a cell in double quotes taken as it stands (a doubled
  * quote inside it is one quote). Line ends are LF, CRLF or CR; lines holding only spaces are
- * skipped; a UTF-8 byte-order mark at the start is skipped. Bytes that are not UTF-8, and NUL
- * bytes, which no text file holds, stop the reading with the line where they lie.
+ * skipped, and so are lines that start with the comment character; a UTF-8 byte-order mark at
+ * the start is skipped. Bytes that are not UTF-8, and NUL bytes, which no text file holds, stop
+ * the reading with the line where they lie.
  *
  * It works on the bytes, not on decoded characters: a number is ASCII, so a cell of ASCII bytes
  * becomes a string by a copy, and only a cell with other bytes is decoded.
  */
 final class CsvReader implements Closeable {
+    /** The comment character of a reader that skips no lines. */
+    static final int NO_COMMENT = -1;
+
     private final InputStream in;
     private final String name;
+    private final int comment;
     private final byte[] buffer = new byte[1 << 16];
     private int pos;
     private int end;
@@ -41,8 +46,14 @@ final class CsvReader implements Closeable {
             .onMalformedInput(CodingErrorAction.REPORT).onUnmappableCharacter(CodingErrorAction.REPORT);
 
     CsvReader(InputStream in, String name) {
+        this(in, name, NO_COMMENT);
+    }
+
+    /** A reader that skips the lines starting with {@code comment}, an ASCII character. */
+    CsvReader(InputStream in, String name, int comment) {
         this.in = in;
         this.name = name;
+        this.comment = comment;
         fill();
         if (end - pos >= 3 && buffer[pos] == (byte) 0xEF && buffer[pos + 1] == (byte) 0xBB
                 && buffer[pos + 2] == (byte) 0xBF) {
@@ -97,6 +108,7 @@ final class CsvReader implements Closeable {
         boolean justClosed = false;
         boolean blank = true;
         line = lineNow;
+        skipComments();
         while (true) {
             if (pos == end && !fill()) {
                 if (quoted) {
@@ -129,6 +141,7 @@ final class CsvReader implements Closeable {
                     if (blank) {
                         recordLength = 0;
                         line = lineNow;
+                        skipComments();
                         continue;
                     }
                     break;
@@ -168,6 +181,23 @@ final class CsvReader implements Closeable {
         }
         split(delimiter);
         return true;
+    }
+
+    /** Skips the lines ahead that start with the comment character: checked once a line, not per byte. */
+    private void skipComments() {
+        while (comment != NO_COMMENT && (pos < end || fill()) && buffer[pos] == comment) {
+            while (pos < end || fill()) {
+                byte b = buffer[pos++];
+                if (b == '\n' || b == '\r') {
+                    if (b == '\r' && (pos < end || fill()) && buffer[pos] == '\n') {
+                        pos++;
+                    }
+                    break;
+                }
+            }
+            lineNow++;
+            line = lineNow;
+        }
     }
 
     private void append(byte b) {

@@ -77,6 +77,11 @@ final class CsvWriter implements RowSink {
     }
 
     @Override
+    public void keep() {
+        output.keep();
+    }
+
+    @Override
     public void abandon() {
         output.abandon();
     }

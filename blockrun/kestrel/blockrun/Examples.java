@@ -1,5 +1,7 @@
 package kestrel.blockrun;
 
+import kestrel.blocks.Block;
+import kestrel.blocks.Blocks;
 import kestrel.drive.Driver;
 import kestrel.drive.Trace;
 
@@ -17,17 +19,18 @@ final class Examples {
 
     static void run(PrintStream out) {
         boolean first = true;
-        for (Block block : Block.all()) {
+        for (Block<?> block : Blocks.all()) {
             if (!first) {
                 out.println();
             }
             first = false;
-            out.println(block.name + " (" + block.javaClass + "): " + block.summary);
+            out.println(block.name() + " (" + block.javaClass() + "): " + block.summary());
             TableWriter table = new TableWriter(out, block.columns());
-            Driver driver = Driver.of(block.kind, Trace.NONE);
-            Source grid = new Source.Grid(block.exampleStart, block.exampleStep, block.exampleSamples, block.example);
+            Driver driver = Driver.of(block, Trace.NONE);
+            Source grid = new Source.Grid(block.exampleStart(), block.exampleStep(), block.exampleSamples(),
+                    (k, sinceStart, u) -> block.exampleInputs(sinceStart, u));
             new Run(block, driver, List.of(table), null, new Progress(null, -1, () -> -1))
-                    .run(grid, Map.of(), block.exampleStep.doubleValue());
+                    .run(grid, Map.of(), block.exampleStep().doubleValue());
             table.finish();
             out.println(driver.parameters());
         }

@@ -15,7 +15,9 @@ final class Numbers {
      * {@code 2.5E+10}), {@code NaN}, {@code Infinity} or {@code -Infinity}; the last three also
      * in the lower-case forms {@code nan}, {@code inf} and {@code infinity}. Returns the nearest
      * double. Java's own parser would also take hexadecimal forms and type suffixes such as
-     * {@code 1d}; a CSV written by another tool never means those, so they are refused.
+     * {@code 1d}; a CSV written by another tool never means those, so they are refused. A number
+     * beyond the range of a double ({@code 1e400}) is refused too ({@link OutOfRange}), where
+     * Java's parser would make it an infinity: an infinity must be written as one.
      */
     static double parse(String text) {
         String s = text.strip();
@@ -65,7 +67,25 @@ final class Numbers {
         if (i != n) {
             throw new NumberFormatException();
         }
-        return Double.parseDouble(s);
+        double value = Double.parseDouble(s);
+        if (Double.isInfinite(value)) {
+            throw new OutOfRange(s);
+        }
+        return value;
+    }
+
+    /** A number in a valid form that lies beyond the range of a double. */
+    static final class OutOfRange extends NumberFormatException {
+        private static final long serialVersionUID = 1L;
+
+        OutOfRange(String text) {
+            super(beyondRange(text));
+        }
+    }
+
+    /** What is wrong with {@code text}, a number too large for a double. */
+    static String beyondRange(String text) {
+        return "'" + text + "' is beyond the range of a double; write inf for an infinite value";
     }
 
     private static boolean isDigit(char c) {

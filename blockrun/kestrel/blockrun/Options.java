@@ -4,6 +4,10 @@ import picocli.CommandLine;
 import picocli.CommandLine.Model.CommandSpec;
 import picocli.CommandLine.Model.OptionSpec;
 import picocli.CommandLine.Model.PositionalParamSpec;
+import picocli.CommandLine.ParseResult;
+
+import kestrel.blocks.Block;
+import kestrel.blocks.Blocks;
 
 import java.math.BigDecimal;
 import java.util.ArrayList;
@@ -11,22 +15,25 @@ import java.util.LinkedHashMap;
 import java.util.List;
 import java.util.Map;
 import java.util.Objects;
+import java.util.function.Consumer;
 import java.util.function.Function;
 
 /**
  * blockrun's command line: its options, its BLOCK parameter and its help, built through picocli's
- * programmatic model. Annotations would have picocli read them by reflection and spin a proxy
- * class per annotation type at every start, which took half of a short run. Each static default
- * is written here once, as the option's default value, and its description shows it through
- * {@code ${DEFAULT-VALUE}}; what the help says of the blocks comes from the block table.
+ * programmatic model, and which options go together. Annotations would have picocli read them by
+ * reflection and spin a proxy class per annotation type at every start, which took half of a
+ * short run. Each option is bound here, once, to the field of {@link Arguments} that it fills;
+ * each static default is written once, as the option's default value, and its description shows
+ * it through {@code ${DEFAULT-VALUE}}; what the help says of the blocks comes from the block table.
  */
 final class Options {
-    private Options() {
-    }
+    final CommandSpec model;
+    /** Which options need or exclude which, in the order they are checked. */
+    private final List<Rule> rules;
 
-    /** The command line whose parsed options {@code command} reads when it is called. */
-    static CommandSpec model(Object command) {
-        CommandSpec model = CommandSpec.wrapWithoutInspection(command);
+    /** The command line that fills {@code into}; picocli calls {@code command} once it is parsed. */
+    Options(Object command, Arguments into) {
+        model = CommandSpec.wrapWithoutInspection(command);
         model.name("blockrun").version("blockrun " + BuildInfo.VERSION);
         model.usageMessage()
                 .sortOptions(false)
@@ -35,83 +42,224 @@ final class Options {
                 .description("Runs a Kestrel block on a signal, one sample at a time, through the block's native"
                         + " library in this JVM, and shows the result as a table, writes it as CSV, plots it or"
                         + " compares it with a reference.")
-                .footer(footer(Block.all()));
+                .footer(footer(Blocks.all()));
 
+        Binding<String> block = new Binding<>(v -> into.block = v);
         model.addPositional(PositionalParamSpec.builder()
                 .index("0").arity("0..1").paramLabel("BLOCK").type(String.class)
-                .completionCandidates(Block.names())
-                .description(or(Block.names()))
+                .completionCandidates(Blocks.names())
+                .description(or(Blocks.names()))
+                .getter(block).setter(block)
                 .build());
 
-        model.addOption(option("--input-file", "FILE", String.class, null,
-                "CSV input: time, then one column per input ('-' for standard input; FILE.gz is read"
-                        + " compressed)"));
-        model.addOption(option("--delimiter", "SEP", String.class, ",",
+        OptionSpec inputFile = add(option("--input-file", "FILE", String.class, null,
+                "CSV input: time, then one column per input, other columns ignored ('-' for standard input;"
+                        + " FILE.gz is read compressed)").setter(new Binding<String>(v -> into.inputFile = v)));
+        OptionSpec delimiter = add(option("--delimiter", "SEP", String.class, ",",
                 "the separator of the CSV files read: ',', ';' or tab (default '${DEFAULT-VALUE}'); with ';'"
-                        + " or tab, a decimal comma (1,5) reads as a number"));
-        model.addOption(repeated("--map", "INPUT=COLUMN", new Assignment.Converter("INPUT=COLUMN", "--map u=y"),
-                "take the block's INPUT from COLUMN of the input file; repeatable, once per input; columns"
-                        + " that no input uses are then ignored"));
-        model.addOption(option("--output-file", "FILE", String.class, null,
+                        + " or tab, a decimal comma (1,5) reads as a number")
+                .setter(new Binding<String>(v -> into.delimiter = v)));
+        OptionSpec timeColumn = add(option("--time-column", "NAME", String.class, null,
+                "the input file's column that holds the time (default: the first, named time, Time, t or"
+                        + " time [s])").setter(new Binding<String>(v -> into.timeColumn = v)));
+        OptionSpec comment = add(option("--comment", "CHAR", String.class, "#",
+                "skip the lines of the files read that start with CHAR, '' for none (default '${DEFAULT-VALUE}')")
+                .setter(new Binding<String>(v -> into.comment = v)));
+        OptionSpec map = add(repeated("--map", "INPUT=COLUMN", new Assignment.Converter("INPUT=COLUMN", "--map u=y"),
+                "take the block's INPUT from COLUMN of the input file; repeatable, once per input")
+                .setter(new Binding<List<Assignment>>(v -> into.map = v)));
+        add(option("--output-file", "FILE", String.class, null,
                 "write the result as CSV ('-' for standard output; FILE.gz is written compressed);"
-                        + " without it, a table goes to standard output"));
-        model.addOption(option("--start-time", "T", decimal(), null,
-                "first time of the grid (default " + exampleStarts() + ", as in its worked example)"));
-        model.addOption(option("--stop-time", "T", decimal(), null,
-                "last time of the grid (default: as many samples as the worked example)"));
-        model.addOption(option("--step-size", "T", decimal(), null,
+                        + " without it, a table goes to standard output")
+                .setter(new Binding<String>(v -> into.outputFile = v)));
+        OptionSpec startTime = add(option("--start-time", "T", decimal(), null,
+                "first time of the grid (default " + exampleStarts() + ", as in its worked example)")
+                .setter(new Binding<BigDecimal>(v -> into.startTime = v)));
+        OptionSpec stopTime = add(option("--stop-time", "T", decimal(), null,
+                "last time of the grid (default: as many samples as the worked example)")
+                .setter(new Binding<BigDecimal>(v -> into.stopTime = v)));
+        add(option("--step-size", "T", decimal(), null,
                 "sample period, realInfo[1] of the user-code blocks, and the grid's spacing"
-                        + " (default: the worked example's; with --input-file, the spacing of its times)"));
-        model.addOption(option("--stimulus", "SHAPE", String.class, null,
+                        + " (default: the worked example's; with --input-file, the spacing of its times)")
+                .setter(new Binding<BigDecimal>(v -> into.stepSize = v)));
+        OptionSpec stimulus = add(option("--stimulus", "SHAPE", String.class, null,
                 "step, ramp or sine on the first input, the others 0 (default: the inputs of the"
-                        + " block's worked example, held beyond it)"));
-        model.addOption(option("--amplitude", "A", real(), "1",
-                "height of the stimulus (default ${DEFAULT-VALUE})"));
-        model.addOption(option("--period", "P", real(), "1",
-                "period of the sine, time the ramp takes to rise by A (default ${DEFAULT-VALUE})"));
-        model.addOption(repeated("--set", "NAME=VALUE", new Assignment.Converter("NAME=VALUE", "--set Kp=2"),
-                "set a parameter from the first sample on; repeatable"));
-        model.addOption(option("--plot", "FILE", String.class, null,
-                "plot the inputs and outputs into FILE.png or FILE.svg"));
-        model.addOption(option("--plot-size", "WxH", String.class, Plotter.DEFAULT_SIZE,
-                "size of the plot in pixels (default ${DEFAULT-VALUE})"));
-        model.addOption(option("--plot-style", "STYLE", new StyleConverter(), "steps",
+                        + " block's worked example, held beyond it)")
+                .setter(new Binding<String>(v -> into.stimulus = v)));
+        OptionSpec amplitude = add(option("--amplitude", "A", real(), "1",
+                "height of the stimulus (default ${DEFAULT-VALUE})")
+                .setter(new Binding<Double>(v -> into.amplitude = v)));
+        OptionSpec period = add(option("--period", "P", real(), "1",
+                "period of the sine, time the ramp takes to rise by A (default ${DEFAULT-VALUE})")
+                .setter(new Binding<Double>(v -> into.period = v)));
+        add(repeated("--set", "NAME=VALUE", new Assignment.Converter("NAME=VALUE", "--set Kp=2"),
+                "set a parameter from the first sample on; repeatable")
+                .setter(new Binding<List<Assignment>>(v -> into.settings = v)));
+        OptionSpec plot = add(option("--plot", "FILE", String.class, null,
+                "plot the inputs and outputs into FILE.png or FILE.svg")
+                .setter(new Binding<String>(v -> into.plot = v)));
+        OptionSpec plotSize = add(option("--plot-size", "WxH", String.class, Plotter.DEFAULT_SIZE,
+                "size of the plot in pixels (default ${DEFAULT-VALUE})")
+                .setter(new Binding<String>(v -> into.plotSize = v)));
+        OptionSpec plotStyle = add(option("--plot-style", "STYLE", new StyleConverter(), "steps",
                 "steps: each sample held until the next, as the block sees it; lines: samples joined by"
-                        + " straight lines (default ${DEFAULT-VALUE})"));
-        model.addOption(option("--compare", "FILE", String.class, null,
+                        + " straight lines (default ${DEFAULT-VALUE})")
+                .setter(new Binding<Plotter.Style>(v -> into.plotStyle = v)));
+        OptionSpec window = add(option("--window", "T0:T1", String.class, null,
+                "plot only the times from T0 to T1 (an end left out is the run's)")
+                .setter(new Binding<String>(v -> into.plotWindow = v)));
+        OptionSpec signals = add(option("--signals", "NAME,...", String.class, null,
+                "plot only these inputs, outputs and states (default: all); " + Plotter.PANEL_RULE)
+                .setter(new Binding<String>(v -> into.plotSignals = v)));
+        OptionSpec compare = add(option("--compare", "FILE", String.class, null,
                 "compare each output with the same column of this reference CSV; without"
-                        + " --output-file, print only the comparison"));
-        model.addOption(option("--abs-tol", "X", real(), "0",
-                "absolute tolerance of --compare (default ${DEFAULT-VALUE})"));
-        model.addOption(option("--rel-tol", "X", real(), "0",
-                "relative tolerance of --compare, as a part of the reference value (default ${DEFAULT-VALUE})"));
-        model.addOption(option("--ulp-tol", "N", ulps(), "0",
-                "tolerance of --compare in ULPs (default ${DEFAULT-VALUE})"));
-        model.addOption(flag("print every native call to standard error", "--trace").build());
-        model.addOption(flag("run every block through its worked example and print the tables", "--examples").build());
-        model.addOption(flag("Show this help message and exit.", "-h", "--help").usageHelp(true).build());
-        model.addOption(flag("Print version information and exit.", "-V", "--version").versionHelp(true).build());
-        return model;
+                        + " --output-file, print only the comparison")
+                .setter(new Binding<String>(v -> into.compare = v)));
+        OptionSpec absTol = add(option("--abs-tol", "X", real(), "0",
+                "absolute tolerance of --compare (default ${DEFAULT-VALUE})")
+                .setter(new Binding<Double>(v -> into.absTol = v)));
+        OptionSpec relTol = add(option("--rel-tol", "X", real(), "0",
+                "relative tolerance of --compare, as a part of the reference value (default ${DEFAULT-VALUE})")
+                .setter(new Binding<Double>(v -> into.relTol = v)));
+        OptionSpec ulpTol = add(option("--ulp-tol", "N", ulps(), "0",
+                "tolerance of --compare in ULPs (default ${DEFAULT-VALUE})")
+                .setter(new Binding<Long>(v -> into.ulpTol = v)));
+        add(flag("print every native call to standard error", "--trace")
+                .setter(new Binding<Boolean>(v -> into.trace = v)));
+        OptionSpec examples = add(flag("run every block through its worked example and print the tables", "--examples")
+                .setter(new Binding<Boolean>(v -> into.examples = v)));
+        add(flag("Show this help message and exit.", "-h", "--help").usageHelp(true));
+        add(flag("Print version information and exit.", "-V", "--version").versionHelp(true));
+
+        rules = List.of(
+                new Alone(examples, "takes no BLOCK and no other option"),
+                new Excludes(inputFile, "the file gives the times and the inputs",
+                        startTime, stopTime, stimulus, amplitude, period),
+                new Needs(List.of(stimulus), amplitude, period),
+                new Needs(List.of(plot), plotSize, plotStyle, window, signals),
+                new Needs(List.of(compare), absTol, relTol, ulpTol),
+                new Needs(List.of(inputFile, compare), delimiter, comment),
+                new Needs(List.of(inputFile), map, timeColumn));
     }
 
-    private static OptionSpec option(String name, String label, Class<?> type, String defaultValue,
+    /** The command line of {@code command}, bound to its arguments: for the completion and the tests. */
+    static CommandSpec model(BlockRun command) {
+        return command.options.model;
+    }
+
+    /** Adds the option; its binding, the setter, is its getter too. */
+    private OptionSpec add(OptionSpec.Builder option) {
+        OptionSpec built = option.getter((CommandLine.Model.IGetter) option.setter()).build();
+        model.addOption(built);
+        return built;
+    }
+
+    /** Fails with the first rule that the parsed command line breaks. */
+    void checkCombinations() {
+        ParseResult given = model.commandLine().getParseResult();
+        for (Rule rule : rules) {
+            String broken = rule.broken(given);
+            if (broken != null) {
+                throw new UsageException(broken);
+            }
+        }
+    }
+
+    /** How the options given go together; {@code broken} says how they do not, or is null. */
+    private sealed interface Rule permits Alone, Needs, Excludes {
+        String broken(ParseResult given);
+    }
+
+    /** {@code option}, when given, is the whole command line. */
+    private record Alone(OptionSpec option, String why) implements Rule {
+        @Override
+        public String broken(ParseResult given) {
+            boolean others = given.matchedOptions().size() > 1 || given.hasMatchedPositional(0);
+            return given.hasMatchedOption(option) && others ? option.longestName() + " " + why : null;
+        }
+    }
+
+    /** Each of {@code options}, when given, needs one of {@code needed}. */
+    private record Needs(List<OptionSpec> needed, OptionSpec... options) implements Rule {
+        @Override
+        public String broken(ParseResult given) {
+            if (needed.stream().anyMatch(given::hasMatchedOption)) {
+                return null;
+            }
+            for (OptionSpec option : options) {
+                if (given.hasMatchedOption(option)) {
+                    return option.longestName() + " needs " + String.join(" or ",
+                            needed.stream().map(OptionSpec::longestName).toList());
+                }
+            }
+            return null;
+        }
+    }
+
+    /** {@code option}, when given, takes the place of {@code others}, for the reason {@code why}. */
+    private record Excludes(OptionSpec option, String why, OptionSpec... others) implements Rule {
+        @Override
+        public String broken(ParseResult given) {
+            if (given.hasMatchedOption(option)) {
+                for (OptionSpec other : others) {
+                    if (given.hasMatchedOption(other)) {
+                        return other.longestName() + " cannot be used with " + option.longestName() + ": " + why;
+                    }
+                }
+            }
+            return null;
+        }
+    }
+
+    /**
+     * Where an option's value goes: picocli sets it through this binding, which hands it to the
+     * field, and reads it back (a repeated option's list, which picocli fills in place). Null,
+     * picocli's initial value before it parses, leaves the field's own initial value.
+     */
+    private static final class Binding<T> implements CommandLine.Model.IGetter, CommandLine.Model.ISetter {
+        private final Consumer<T> field;
+        private T value;
+
+        Binding(Consumer<T> field) {
+            this.field = field;
+        }
+
+        @Override
+        @SuppressWarnings("unchecked")
+        public <V> V get() {
+            return (V) value;
+        }
+
+        @Override
+        @SuppressWarnings("unchecked")
+        public <V> V set(V newValue) {
+            V old = (V) value;
+            value = (T) newValue;
+            if (value != null) {
+                field.accept(value);
+            }
+            return old;
+        }
+    }
+
+    private static OptionSpec.Builder option(String name, String label, Class<?> type, String defaultValue,
             String description) {
         return OptionSpec.builder(name).paramLabel(label).type(type).defaultValue(defaultValue)
-                .description(description).build();
+                .description(description);
     }
 
     /** An option whose value the converter makes; its type is what the converter returns. */
-    private static <T> OptionSpec option(String name, String label, Converter<T> converter, String defaultValue,
-            String description) {
+    private static <T> OptionSpec.Builder option(String name, String label, Converter<T> converter,
+            String defaultValue, String description) {
         return OptionSpec.builder(name).paramLabel(label).type(converter.type()).converters(converter)
-                .defaultValue(defaultValue).description(description).build();
+                .defaultValue(defaultValue).description(description);
     }
 
     /** A repeatable option: its value is the list of what each occurrence converts to. */
-    private static OptionSpec repeated(String name, String label, Assignment.Converter converter,
+    private static OptionSpec.Builder repeated(String name, String label, Assignment.Converter converter,
             String description) {
         return OptionSpec.builder(name).paramLabel(label).type(List.class).auxiliaryTypes(Assignment.class)
-                .converters(converter).description(description).build();
+                .converters(converter).description(description);
     }
 
     private static OptionSpec.Builder flag(String description, String... names) {
@@ -122,12 +270,12 @@ final class Options {
      * The help's last lines: the signals and the parameters of each block, as the block table
      * has them ({@code blocks}, in the table's order), and the exit statuses.
      */
-    static String[] footer(List<Block> blocks) {
-        String signals = "Signals: " + signals(blocks, "inputs", "input", b -> b.inputs) + ", "
-                + signals(blocks, "outputs", "output", b -> b.outputs) + ", "
-                + signals(blocks, "states", "state", b -> b.states) + ".";
+    static String[] footer(List<Block<?>> blocks) {
+        String signals = "Signals: " + signals(blocks, "inputs", "input", b -> b.inputs()) + ", "
+                + signals(blocks, "outputs", "output", b -> b.outputs()) + ", "
+                + signals(blocks, "states", "state", b -> b.states()) + ".";
         List<String> parameters = new ArrayList<>();
-        byBlock(blocks, b -> b.parameters).forEach((names, named) -> {
+        byBlock(blocks, b -> b.settableParameters()).forEach((names, named) -> {
             if (!names.isEmpty()) {
                 parameters.add(and(named) + " " + String.join(", ", names));
             }
@@ -145,8 +293,8 @@ final class Options {
      * One kind of signal of every block: the names most blocks have, then the blocks that differ,
      * such as "inputs u (lagdiff: u0, u1; slopeacc: none)".
      */
-    private static String signals(List<Block> blocks, String plural, String singular,
-            Function<Block, List<String>> of) {
+    private static String signals(List<Block<?>> blocks, String plural, String singular,
+            Function<Block<?>, List<String>> of) {
         Map<List<String>, List<String>> groups = byBlock(blocks, of);
         List<String> common = null;
         int most = 0;
@@ -175,7 +323,7 @@ final class Options {
 
     /** The worked examples' start times: the one most have, then the others, "0; slopeacc 19". */
     private static String exampleStarts() {
-        Map<BigDecimal, List<String>> groups = byBlock(Block.all(), b -> b.exampleStart);
+        Map<BigDecimal, List<String>> groups = byBlock(Blocks.all(), b -> b.exampleStart());
         BigDecimal common = null;
         for (Map.Entry<BigDecimal, List<String>> group : groups.entrySet()) {
             if (common == null || group.getValue().size() > groups.get(common).size()) {
@@ -192,10 +340,10 @@ final class Options {
     }
 
     /** The blocks by what {@code of} gives for them, each value with the names of its blocks, in the table's order. */
-    private static <V> Map<V, List<String>> byBlock(List<Block> blocks, Function<Block, V> of) {
+    private static <V> Map<V, List<String>> byBlock(List<Block<?>> blocks, Function<Block<?>, V> of) {
         Map<V, List<String>> groups = new LinkedHashMap<>();
-        for (Block block : blocks) {
-            groups.computeIfAbsent(of.apply(block), value -> new ArrayList<>()).add(block.name);
+        for (Block<?> block : blocks) {
+            groups.computeIfAbsent(of.apply(block), value -> new ArrayList<>()).add(block.name());
         }
         return groups;
     }
@@ -245,6 +393,8 @@ final class Options {
         public T convert(String value) {
             try {
                 return parse.apply(value.strip());
+            } catch (Numbers.OutOfRange e) {
+                throw new CommandLine.TypeConversionException(e.getMessage());
             } catch (NumberFormatException e) {
                 throw new CommandLine.TypeConversionException("'" + value + "' is not " + what);
             }

@@ -15,6 +15,7 @@ import java.nio.file.FileAlreadyExistsException;
 import java.nio.file.FileSystemException;
 import java.nio.file.Files;
 import java.nio.file.InvalidPathException;
+import java.nio.file.LinkOption;
 import java.nio.file.NoSuchFileException;
 import java.nio.file.NotDirectoryException;
 import java.nio.file.Path;
@@ -29,9 +30,11 @@ import java.util.concurrent.ThreadLocalRandom;
 /**
  * A file that blockrun writes, such that a failed run never leaves it half-written. A regular
  * file, or a path where nothing is yet, is written as a temporary file beside it, which replaces
- * it only on {@link #commit()}; anything else (standard output for "-", a device such as
- * /dev/null, a FIFO) is written straight. A symbolic link is followed and its target replaced.
- * The temporary files still open when the JVM shuts down (SIGINT, SIGTERM) are removed.
+ * it on {@link #commit()}; the file replaced is kept aside, under a second name, until
+ * {@link #keep()}, so that {@link #abandon()} can still put it back when another output of the
+ * run fails to commit. Anything else (standard output for "-", a device such as /dev/null, a
+ * FIFO) is written straight. A symbolic link is followed and its target replaced. When the JVM
+ * shuts down (SIGINT, SIGTERM), every output not yet kept is abandoned.
  */
 final class Output {
     private static final Set<Output> PENDING = ConcurrentHashMap.newKeySet();
@@ -48,7 +51,13 @@ final class Output {
     /** A device or FIFO written straight, closed at the end so that a reader sees the end. */
     private final OutputStream straight;
     private final OutputStream stream;
+    /** Committed or abandoned. */
     private boolean done;
+    /** Committed, and neither kept nor abandoned since. */
+    private boolean replacing;
+    /** Whether the target existed when committed, and a second name of it then, if one could be made. */
+    private boolean existed;
+    private Path aside;
 
     private Output(String name, Path target, Path temporary, FileChannel channel, OutputStream raw,
             boolean straight) {
@@ -84,10 +93,8 @@ final class Output {
                 // Renaming would replace it all the same; a file the user may not write stays.
                 throw new WriteFailure(file + ": cannot write: permission denied");
             }
-            String base = path.getFileName().toString();
             while (true) {
-                Path temporary = folder.resolve("." + base + "." + Long.toHexString(ThreadLocalRandom.current().nextLong()
-                        & 0xffffffffffffL) + ".tmp");
+                Path temporary = beside(path, ".tmp");
                 FileChannel channel;
                 try {
                     // Created as any new file is, with the permissions the umask leaves.
@@ -130,6 +137,12 @@ final class Output {
         }
     }
 
+    /** A name for a hidden file beside {@code path}, unique but for chance: .NAME.RANDOM.SUFFIX */
+    private static Path beside(Path path, String suffix) {
+        return path.toAbsolutePath().resolveSibling("." + path.getFileName() + "."
+                + Long.toHexString(ThreadLocalRandom.current().nextLong() & 0xffffffffffffL) + suffix);
+    }
+
     /** The target of {@code path} when it is a symbolic link (however many links deep), else the path. */
     private static Path followLinks(Path path) throws IOException {
         for (int hops = 0; Files.isSymbolicLink(path); hops++) {
@@ -167,7 +180,10 @@ final class Output {
         }
     }
 
-    /** Writes out what is buffered and, for a replaced file, puts the new one in its place. */
+    /**
+     * Writes out what is buffered and, for a replaced file, puts the new one in its place and
+     * keeps the old one aside.
+     */
     void commit() {
         try {
             stream.flush();
@@ -183,9 +199,10 @@ final class Output {
                 }
                 channel.force(true);
                 channel.close();
+                keepAside();
                 Files.move(temporary, target, StandardCopyOption.REPLACE_EXISTING, StandardCopyOption.ATOMIC_MOVE);
                 done = true;
-                PENDING.remove(this);
+                replacing = true;
             }
         } catch (IOException e) {
             abandon();
@@ -193,7 +210,47 @@ final class Output {
         }
     }
 
-    /** Leaves the file as it was before the run: the temporary file is removed. */
+    /** A second name (a hard link) for the file about to be replaced, where the file system has them. */
+    private void keepAside() {
+        existed = Files.exists(target, LinkOption.NOFOLLOW_LINKS);
+        aside = null;
+        while (existed && Files.isRegularFile(target, LinkOption.NOFOLLOW_LINKS)) {
+            Path link = beside(target, ".old");
+            try {
+                Files.createLink(link, target);
+                aside = link;
+                return;
+            } catch (FileAlreadyExistsException e) {
+                continue;
+            } catch (IOException | UnsupportedOperationException e) {
+                // No hard links here: once replaced, the old file cannot be put back.
+                return;
+            }
+        }
+    }
+
+    /** Every output of the run has committed: the files replaced go. */
+    void keep() {
+        synchronized (this) {
+            if (!replacing) {
+                return;
+            }
+            replacing = false;
+            PENDING.remove(this);
+            try {
+                if (aside != null) {
+                    Files.deleteIfExists(aside);
+                }
+            } catch (IOException e) {
+                // The new file is in place; a second name of the old one is all that is left.
+            }
+        }
+    }
+
+    /**
+     * Leaves the file as it was before the run: the temporary file is removed, or, after a
+     * commit, the file kept aside put back (or the new file removed, where there was none).
+     */
     void abandon() {
         if (target == null) {
             try {
@@ -204,6 +261,12 @@ final class Output {
             return;
         }
         synchronized (this) {
+            if (replacing) {
+                replacing = false;
+                PENDING.remove(this);
+                putBack();
+                return;
+            }
             if (done) {
                 return;
             }
@@ -216,9 +279,25 @@ final class Output {
             }
             try {
                 Files.deleteIfExists(temporary);
+                if (aside != null) {
+                    // A commit that failed to rename, after it made the second name.
+                    Files.deleteIfExists(aside);
+                }
             } catch (IOException e) {
                 // Nothing more can be done from here; the name shows what it was.
             }
+        }
+    }
+
+    private void putBack() {
+        try {
+            if (aside != null) {
+                Files.move(aside, target, StandardCopyOption.REPLACE_EXISTING, StandardCopyOption.ATOMIC_MOVE);
+            } else if (!existed) {
+                Files.deleteIfExists(target);
+            }
+        } catch (IOException e) {
+            // The run has failed already; this is not the failure to report.
         }
     }
 

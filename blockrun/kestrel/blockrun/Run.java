@@ -1,5 +1,6 @@
 package kestrel.blockrun;
 
+import kestrel.blocks.Block;
 import kestrel.drive.Driver;
 
 import java.util.List;
@@ -11,7 +12,7 @@ import java.util.Map;
  * {@code --examples} both run their blocks through it.
  */
 final class Run {
-    private final Block block;
+    private final Block<?> block;
     private final Driver driver;
     private final List<RowSink> sinks;
     private final Comparison comparison;
@@ -20,7 +21,7 @@ final class Run {
     long samples;
 
     /** {@code comparison} may be null. */
-    Run(Block block, Driver driver, List<RowSink> sinks, Comparison comparison, Progress progress) {
+    Run(Block<?> block, Driver driver, List<RowSink> sinks, Comparison comparison, Progress progress) {
         this.block = block;
         this.driver = driver;
         this.sinks = sinks;
@@ -31,9 +32,9 @@ final class Run {
     /** Starts the block with the --set values, runs every sample of the source and ends the block. */
     void run(Source source, Map<String, Double> settings, double samplePeriod) {
         double[] time = new double[1];
-        double[] inputs = new double[block.inputs.size()];
-        double[] outputs = new double[block.outputs.size()];
-        double[] states = new double[block.states.size()];
+        double[] inputs = new double[block.inputs().size()];
+        double[] outputs = new double[block.outputs().size()];
+        double[] states = new double[block.states().size()];
         double[] row = new double[1 + inputs.length + outputs.length + states.length];
         driver.start(settings, samplePeriod);
         while (source.next(time, inputs)) {

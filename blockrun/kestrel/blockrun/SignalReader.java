@@ -5,22 +5,40 @@ import java.io.EOFException;
 import java.io.FilterInputStream;
 import java.io.IOException;
 import java.io.InputStream;
+import java.io.PrintStream;
 import java.nio.file.Files;
 import java.nio.file.InvalidPathException;
 import java.nio.file.Path;
 import java.util.ArrayList;
-import java.util.LinkedHashMap;
+import java.util.HashMap;
+import java.util.HashSet;
 import java.util.List;
+import java.util.Locale;
 import java.util.Map;
+import java.util.Set;
 import java.util.zip.ZipException;
 
 /**
- * Reads a signal CSV one row at a time: a header row whose first column is {@code time}, then
- * one row per sample. The text is UTF-8 (see {@link CsvReader}), gzip-compressed when the name
- * ends in .gz; every cell must be a number (see {@link Numbers#parse}); the time must increase
- * from row to row. Errors name the file, the line and the column.
+ * Reads a signal CSV one row at a time: a header row, then one row per sample. The time comes
+ * from the column --time-column names, or else from the first column when its name says it is
+ * the time ({@link #isTimeName}); columns that nothing reads, and an unnamed first column (the
+ * index a data-frame library writes), are ignored. The text is UTF-8 (see {@link CsvReader}),
+ * gzip-compressed when the name ends in .gz; every cell read must be a number (see
+ * {@link Numbers#parse}); the time must increase from row to row. Errors name the file, the line
+ * and the column.
  */
 final class SignalReader implements Closeable {
+    /**
+     * How the files read are written, as the command line says: the separator, the character
+     * that starts a comment line ({@link CsvReader#NO_COMMENT} for none), and where notes on
+     * their headers go.
+     */
+    record Format(char delimiter, int comment, PrintStream notes) {
+    }
+
+    /** At most this many names of ignored columns are listed in the note; the rest are counted. */
+    static final int NAMES_LISTED = 5;
+
     private final String name;
     private final long size;
     private final Counting counted;
@@ -37,15 +55,16 @@ final class SignalReader implements Closeable {
     private String timeText;
 
     /**
-     * Opens {@code file} ("-" for standard input) and checks its header against {@code wanted}
-     * (which starts with "time"; a column may be wanted twice). Other columns are an error unless
-     * {@code othersAllowed}. {@code expected} says whose columns they are, for the messages.
-     * The cells are separated by {@code delimiter}; with {@code commaToo} a header without it but
-     * with commas is read with commas. With a delimiter other than a comma, a decimal comma
-     * ({@code 1,5}) reads as a decimal point.
+     * Opens {@code file} ("-" for standard input) and finds the columns of {@code wanted} in its
+     * header: the first is the time, from column {@code timeColumn} or, when that is null, from
+     * the first; the others by name (a column may be wanted twice). {@code expected} says whose
+     * columns they are, for the messages. A reference (a file of results) may be separated by
+     * commas whatever the format's separator, and the columns it holds beyond the wanted ones are
+     * ignored without a note. With a separator other than a comma, a decimal comma ({@code 1,5})
+     * reads as a decimal point.
      */
-    SignalReader(String file, List<String> wanted, boolean othersAllowed, String expected, char delimiter,
-            boolean commaToo) {
+    SignalReader(String file, List<String> wanted, String expected, Format format, String timeColumn,
+            boolean reference) {
         this.wanted = wanted;
         InputStream raw;
         if (file.equals("-")) {
@@ -82,13 +101,14 @@ final class SignalReader implements Closeable {
         } catch (IOException e) {
             throw new UsageException(name + ": cannot read: " + e.getMessage());
         }
-        csv = new CsvReader(in, name);
+        csv = new CsvReader(in, name, format.comment());
+        char delimiter = format.delimiter();
         if (!csv.next(delimiter)) {
             throw new UsageException(name + ": empty file; expected a header row: " + String.join(",", wanted));
         }
         line = csv.line();
         char used = delimiter;
-        if (csv.size() == 1 && delimiter != ',' && commaToo && csv.cell(0).indexOf(',') >= 0) {
+        if (csv.size() == 1 && delimiter != ',' && reference && csv.cell(0).indexOf(',') >= 0) {
             used = ',';
             csv.split(used);
         }
@@ -101,6 +121,12 @@ final class SignalReader implements Closeable {
                             + (other == ',' ? "leave out --delimiter" : "give --delimiter " + (other == '\t' ? "tab" : "';'")));
                 }
             }
+            String[] words = csv.cell(0).split("\\s+");
+            if (words.length > 1 && isTimeName(words[0]) && !isTimeName(csv.cell(0))) {
+                throw new UsageException(name + ", line " + line + ": the columns are separated by spaces, as in"
+                        + " blockrun's aligned table, which is for reading: to pass a result on, write it as CSV"
+                        + " with --output-file -");
+            }
         }
         this.delimiter = used;
         decimalComma = used != ',';
@@ -108,40 +134,57 @@ final class SignalReader implements Closeable {
         for (int i = 0; i < csv.size(); i++) {
             header.add(csv.cell(i));
         }
-        index = checkHeader(othersAllowed, expected);
+        index = findColumns(timeColumn, expected, format.notes(), !reference);
     }
 
     private static String describe(char delimiter) {
         return delimiter == '\t' ? "tabs" : delimiter == ',' ? "commas" : "'" + delimiter + "'";
     }
 
-    private int[] checkHeader(boolean othersAllowed, String expected) {
+    /**
+     * Whether a column's name says it holds the time: {@code time} in any case, or {@code t},
+     * alone or with a unit in brackets ({@code time [s]}).
+     */
+    private static boolean isTimeName(String column) {
+        String base = withoutUnit(column).strip();
+        return base.equalsIgnoreCase("time") || base.equals("t");
+    }
+
+    /** The name without a unit in brackets at its end: "u [V]" without "[V]". */
+    private static String withoutUnit(String column) {
+        int bracket = column.indexOf('[');
+        return bracket > 0 && column.endsWith("]") ? column.substring(0, bracket) : column;
+    }
+
+    /**
+     * The index of each wanted column in the rows, the time first. A note goes to {@code notes}
+     * when the time is taken from a column not named exactly "time", and one on the columns
+     * ignored, if any, with {@code noteIgnored}.
+     */
+    private int[] findColumns(String timeColumn, String expected, PrintStream notes, boolean noteIgnored) {
         String where = name + ", line " + line + ": ";
-        for (int i = 0; i < header.size(); i++) {
+        // An unnamed first column ahead of named ones is an index, as pandas writes it.
+        int first = header.size() > 1 && header.get(0).isEmpty() ? 1 : 0;
+        for (int i = first; i < header.size(); i++) {
             if (header.get(i).isEmpty()) {
                 String separator = delimiter == '\t' ? "tab" : delimiter == ',' ? "comma" : "'" + delimiter + "'";
                 throw new UsageException(where + "column " + (i + 1) + " has no name"
                         + (i > 0 && i == header.size() - 1 ? " (a trailing " + separator + "?)" : ""));
             }
         }
-        if (!header.get(0).equals("time")) {
-            throw new UsageException(where + "the first column must be 'time', not '" + header.get(0)
-                    + "' (" + expected + ")");
-        }
-        Map<String, Integer> columns = new LinkedHashMap<>();
-        List<String> others = new ArrayList<>();
-        for (int i = 0; i < header.size(); i++) {
-            String column = header.get(i);
-            if (columns.put(column, i) != null) {
-                throw new UsageException(where + "column '" + column + "' appears twice");
-            }
-            if (!wanted.contains(column)) {
-                others.add(column);
+        Map<String, Integer> columns = new HashMap<>();
+        Set<String> twice = new HashSet<>();
+        for (int i = first; i < header.size(); i++) {
+            if (columns.putIfAbsent(header.get(i), i) != null) {
+                twice.add(header.get(i));
             }
         }
-        List<String> missing = new ArrayList<>();
         int[] result = new int[wanted.size()];
-        for (int j = 0; j < wanted.size(); j++) {
+        boolean[] used = new boolean[header.size()];
+        result[0] = timeColumn(timeColumn, first, columns, expected, where, notes);
+        used[result[0]] = true;
+        List<String> missing = new ArrayList<>();
+        for (int j = 1; j < wanted.size(); j++) {
             Integer i = columns.get(wanted.get(j));
             if (i == null) {
                 if (!missing.contains(wanted.get(j))) {
@@ -149,17 +192,137 @@ final class SignalReader implements Closeable {
                 }
             } else {
                 result[j] = i;
+                used[i] = true;
+            }
+        }
+        for (int i : result) {
+            if (twice.contains(header.get(i))) {
+                throw new UsageException(where + "column '" + header.get(i) + "' appears twice");
+            }
+        }
+        List<String> unused = new ArrayList<>();
+        for (int i = first; i < header.size(); i++) {
+            if (!used[i]) {
+                unused.add(header.get(i));
             }
         }
         if (!missing.isEmpty()) {
+            List<String> close = new ArrayList<>();
+            for (String column : missing) {
+                String near = closest(column, unused);
+                if (near != null) {
+                    close.add(near);
+                }
+            }
             throw new UsageException(where + "missing column" + (missing.size() > 1 ? "s " : " ")
-                    + String.join(", ", missing) + " (" + expected + ")");
+                    + String.join(", ", missing) + " (" + expected + ")"
+                    + (close.isEmpty() ? "" : close.size() == 1 ? "; there is a column " + close.get(0)
+                            : "; there are columns " + String.join(", ", close)));
         }
-        if (!others.isEmpty() && !othersAllowed) {
-            throw new UsageException(where + "unexpected column" + (others.size() > 1 ? "s " : " ")
-                    + String.join(", ", others) + " (" + expected + ")");
+        if (noteIgnored && (first == 1 || !unused.isEmpty())) {
+            notes.println("blockrun: note: " + name + ": ignoring " + ignored(first == 1, unused) + "; " + expected);
         }
         return result;
+    }
+
+    /** "column 1, which has no name (an index), and 7 columns a, b, c, d, e and 2 more". */
+    private static String ignored(boolean index, List<String> unused) {
+        List<String> parts = new ArrayList<>();
+        if (index) {
+            parts.add("column 1, which has no name (an index)");
+        }
+        int n = unused.size();
+        if (n == 1) {
+            parts.add("column " + unused.get(0));
+        } else if (n > 1) {
+            parts.add((n > NAMES_LISTED ? n + " columns " : "columns ")
+                    + String.join(", ", unused.subList(0, Math.min(n, NAMES_LISTED)))
+                    + (n > NAMES_LISTED ? " and " + (n - NAMES_LISTED) + " more" : ""));
+        }
+        return String.join(", and ", parts);
+    }
+
+    /** The index of the time column: the one named, or the first when its name is a time's. */
+    private int timeColumn(String named, int first, Map<String, Integer> columns, String expected, String where,
+            PrintStream notes) {
+        if (named != null) {
+            Integer i = columns.get(named);
+            if (i == null) {
+                String near = closest(named, header.subList(first, header.size()));
+                throw new UsageException(where + "no column " + named + " for --time-column"
+                        + (near != null ? "; there is a column " + near : ""));
+            }
+            return i;
+        }
+        String column = header.get(first);
+        if (!isTimeName(column)) {
+            String hint = "; for the time in another column, give --time-column NAME";
+            for (int i = first + 1; i < header.size(); i++) {
+                if (isTimeName(header.get(i))) {
+                    hint = "; to take the time from column " + (i + 1) + ", give --time-column " + header.get(i);
+                    break;
+                }
+            }
+            try {
+                Numbers.parse(column);
+                hint = "; the file needs a header row";
+            } catch (NumberFormatException e) {
+                // A name, as it should be.
+            }
+            throw new UsageException(where + "the first column must be 'time', not '" + column + "' (" + expected
+                    + ")" + hint);
+        }
+        if (!column.equals("time")) {
+            notes.println("blockrun: note: " + name + ": the time is column " + (first + 1) + ", '" + column + "'");
+        }
+        return first;
+    }
+
+    /**
+     * The column of {@code candidates} whose name is nearest {@code wanted}, if one is near
+     * enough to be a likely mistake: the same but for case, spaces, underscores and a unit in
+     * brackets, or a letter or so off in a longer name. Null when none is.
+     */
+    private static String closest(String wanted, List<String> candidates) {
+        String key = key(wanted);
+        int allowed = key.length() / 3;
+        String best = null;
+        int bestDistance = Integer.MAX_VALUE;
+        for (String candidate : candidates) {
+            int distance = distance(key, key(candidate), allowed);
+            if (distance <= allowed && distance < bestDistance) {
+                best = candidate;
+                bestDistance = distance;
+            }
+        }
+        return best;
+    }
+
+    private static String key(String column) {
+        return withoutUnit(column).replaceAll("[\\s_]", "").toLowerCase(Locale.ROOT);
+    }
+
+    /** The edit distance of a and b, or a value above {@code limit} once it is sure to exceed it. */
+    private static int distance(String a, String b, int limit) {
+        if (Math.abs(a.length() - b.length()) > limit) {
+            return limit + 1;
+        }
+        int[] previous = new int[b.length() + 1];
+        int[] current = new int[b.length() + 1];
+        for (int j = 0; j <= b.length(); j++) {
+            previous[j] = j;
+        }
+        for (int i = 1; i <= a.length(); i++) {
+            current[0] = i;
+            for (int j = 1; j <= b.length(); j++) {
+                int substitute = previous[j - 1] + (a.charAt(i - 1) == b.charAt(j - 1) ? 0 : 1);
+                current[j] = Math.min(substitute, Math.min(previous[j], current[j - 1]) + 1);
+            }
+            int[] swap = previous;
+            previous = current;
+            current = swap;
+        }
+        return previous[b.length()];
     }
 
     /** The file's name for messages, or "standard input". */
@@ -202,8 +365,9 @@ final class SignalReader implements Closeable {
                 values[j] = Numbers.parse(cell);
             } catch (NumberFormatException e) {
                 String where = name + ", line " + line + ", column " + (index[j] + 1) + " (" + wanted.get(j) + "): ";
-                throw new UsageException(where + (cell.isEmpty() ? "empty cell" : "'" + csv.cell(index[j])
-                        + "' is not a number"));
+                throw new UsageException(where + (cell.isEmpty() ? "empty cell"
+                        : e instanceof Numbers.OutOfRange ? Numbers.beyondRange(csv.cell(index[j]))
+                        : "'" + csv.cell(index[j]) + "' is not a number"));
             }
         }
         double time = values[0];

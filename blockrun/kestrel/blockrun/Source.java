@@ -1,5 +1,7 @@
 package kestrel.blockrun;
 
+import kestrel.blocks.Block;
+
 import java.math.BigDecimal;
 import java.util.ArrayList;
 import java.util.List;
@@ -83,27 +85,28 @@ abstract class Source {
         private long k;
 
         /**
-         * Reads {@code file} for {@code block}; each input from the column of its own name, or
-         * from the one {@code map} gives it, and then other columns are ignored.
+         * Reads {@code file} for {@code block}: the time from {@code timeColumn} (null: the first
+         * column), each input from the column of its own name, or from the one {@code map} gives
+         * it. Other columns are ignored, with a note.
          */
-        File(String file, Block block, Map<String, String> map, char delimiter) {
+        File(String file, Block<?> block, Map<String, String> map, SignalReader.Format format, String timeColumn) {
             List<String> columns = new ArrayList<>();
             columns.add("time");
-            for (String input : block.inputs) {
+            for (String input : block.inputs()) {
                 columns.add(map.getOrDefault(input, input));
             }
-            String expected = block.name + " takes the columns " + String.join(", ", columns);
+            String expected = block.name() + " takes the columns " + String.join(", ", columns);
             if (!map.isEmpty()) {
                 List<String> maps = new ArrayList<>();
                 map.forEach((input, column) -> maps.add("--map " + input + "=" + column));
                 expected += ", by " + String.join(", ", maps);
             }
-            reader = new SignalReader(file, columns, !map.isEmpty(), expected, delimiter, false);
+            reader = new SignalReader(file, columns, expected, format, timeColumn, false);
             row = new double[columns.size()];
         }
 
-        /** Reads the sample period from the spacing of the first two times. */
-        double periodFromSpacing() {
+        /** Reads the first two rows ahead of the run; returns their times as the file writes them. */
+        private String[] readAhead() {
             String[] times = new String[2];
             for (int i = 0; i < 2; i++) {
                 if (reader.next(row)) {
@@ -111,6 +114,42 @@ abstract class Source {
                     times[i] = reader.timeText();
                 }
             }
+            return times;
+        }
+
+        /** Whether {@code time}, as sample k, lies on the grid {@code start} + k {@code step} (the grid rule). */
+        private static boolean onGrid(long k, double step, double start, double time) {
+            // Each time against start + k T itself, not against the time before it: the rounding
+            // of each time is then judged once, and no drift can pile up.
+            double grid = Math.fma((double) k, step, start);
+            return Math.abs(time - grid) <= GRID_ULPS * Math.ulp(Math.abs(start) + Math.abs(time));
+        }
+
+        /**
+         * The sample period {@code step}, which --step-size gives, once the first two times of the
+         * file are found to be that far apart by the grid rule: a file spaced otherwise is not
+         * what the step says. Later times are not held to the grid, so that a drifting clock runs.
+         */
+        double stepSize(BigDecimal step) {
+            String[] times = readAhead();
+            if (ahead.size() == 2 && !onGrid(1, step.doubleValue(), ahead.get(0)[0], ahead.get(1)[0])) {
+                String spacing;
+                try {
+                    spacing = new BigDecimal(times[1]).subtract(new BigDecimal(times[0])).toPlainString();
+                } catch (NumberFormatException e) {
+                    spacing = Numbers.format(ahead.get(1)[0] - ahead.get(0)[0]);
+                }
+                throw new UsageException(reader.name() + ", line " + reader.line() + ": --step-size "
+                        + step.toPlainString() + ", but the file's times are " + spacing + " apart ("
+                        + times[0] + ", then " + times[1] + "): give the file's sample period, or leave out"
+                        + " --step-size");
+            }
+            return step.doubleValue();
+        }
+
+        /** Reads the sample period from the spacing of the first two times. */
+        double periodFromSpacing() {
+            String[] times = readAhead();
             if (ahead.size() < 2) {
                 throw new UsageException(reader.name() + ": " + (ahead.isEmpty() ? "no samples after the header"
                         : "one sample only, so its time column gives no sample period: give --step-size"));
@@ -145,15 +184,11 @@ abstract class Source {
             time[0] = values[0];
             System.arraycopy(values, 1, inputs, 0, inputs.length);
             if (checkSpacing && k > 1) {
-                // Each time against start + k T itself, not against the time before it: the
-                // rounding of each time is then judged once, and no drift can pile up.
-                double grid = Math.fma((double) k, period, start);
-                double margin = GRID_ULPS * Math.ulp(Math.abs(start) + Math.abs(values[0]));
-                if (!(Math.abs(values[0] - grid) <= margin)) {
+                if (!onGrid(k, period, start, values[0])) {
                     String expected = periodDecimal != null
                             ? startDecimal.add(periodDecimal.multiply(BigDecimal.valueOf(k))).stripTrailingZeros()
                                     .toPlainString()
-                            : Numbers.format(grid);
+                            : Numbers.format(Math.fma((double) k, period, start));
                     throw new UsageException(reader.name() + ", line " + reader.line() + ": time "
                             + Numbers.format(values[0]) + " follows " + Numbers.format(previousTime)
                             + ", but a step of " + Numbers.format(period) + " from " + Numbers.format(start)

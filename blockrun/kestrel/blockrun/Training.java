@@ -7,21 +7,22 @@ import java.nio.charset.StandardCharsets;
 import java.nio.file.Files;
 import java.nio.file.Path;
 import java.util.List;
+import java.util.stream.Stream;
 
 /**
- * The runs that the launcher makes once, in a JVM that dumps every class they load into a
- * class-data archive: one of each kind that a user starts (a table, CSV in and out, both plots,
- * the version and the help), so that each of them starts from the archive. Exits 1 when a run
+ * The runs that the launcher makes once on JDK 17, before the user's command, in a JVM that dumps
+ * every class they load into a class-data archive as it ends: one of each kind that a user starts
+ * (a table, CSV in and out, both plots, the version and the help), so that each of them starts
+ * from the archive. Their files go to a folder of its own, deleted after. Exits 1 when a run
  * fails, and the launcher then keeps no archive.
  */
 final class Training {
     private Training() {
     }
 
-    /** {@code args[0]}: an empty folder for the runs' files. */
     public static void main(String[] args) throws IOException {
         BlockRun.reportOtherThreads();
-        Path dir = Path.of(args[0]);
+        Path dir = Files.createTempDirectory("blockrun-training");
         Path input = dir.resolve("in.csv");
         Files.writeString(input, "time,u\n0,1\n1,2\n2,3\n", StandardCharsets.UTF_8);
         String in = input.toString();
@@ -41,6 +42,12 @@ final class Training {
                 status = 1;
             }
         }
+        try (Stream<Path> files = Files.list(dir)) {
+            for (Path file : files.toList()) {
+                Files.delete(file);
+            }
+        }
+        Files.delete(dir);
         System.exit(status);
     }
 }

@@ -1,6 +1,6 @@
 package kestrel.control;
 
-import kestrel.drive.BlockKind;
+import kestrel.blocks.Block;
 import kestrel.drive.Trace;
 
 import java.util.ArrayList;
@@ -38,24 +38,24 @@ import java.util.Map;
  *
  * <p>Example, threeterm as a PI controller around runsum, a unit step of r at the second sample:
  * <pre>{@code
- * Loop loop = new Loop(BlockKinds.named("threeterm"), Map.of("Kp", 0.5, "Ki", 1.0, "Kd", 0.0),
- *         BlockKinds.named("runsum"), Map.of(), ParameterOrder.HOST, 0.1, Trace.NONE);
+ * Loop loop = new Loop(Blocks.named("threeterm"), Map.of("Kp", 0.5, "Ki", 1.0, "Kd", 0.0),
+ *         Blocks.named("runsum"), Map.of(), ParameterOrder.HOST, 0.1, Trace.NONE);
  * Table run = loop.run(time, setPoint);
  * StepMetrics.Result metrics = loop.metrics(run, StepMetrics.DEFAULT_SETTLING_BAND);
  * }</pre>
  */
 public final class Loop {
-    private final BlockKind controller;
+    private final Block<?> controller;
     private final Map<String, Double> controllerSettings;
-    private final BlockKind plant;
+    private final Block<?> plant;
     private final Map<String, Double> plantSettings;
     private final ParameterOrder order;
     private final double samplePeriod;
     private final Trace trace;
 
-    public Loop(BlockKind controller, Map<String, Double> controllerSettings, BlockKind plant,
+    public Loop(Block<?> controller, Map<String, Double> controllerSettings, Block<?> plant,
             Map<String, Double> plantSettings, ParameterOrder order, double samplePeriod, Trace trace) {
-        if (!controller.userCode() || controller.inputs().size() != 1 || controller.outputs().size() != 1) {
+        if (!controller.isUserCode() || controller.inputs().size() != 1 || controller.outputs().size() != 1) {
             throw new IllegalArgumentException("a loop's controller is a user-code block with one input and one output, "
                     + "which " + controller.name() + " is not");
         }

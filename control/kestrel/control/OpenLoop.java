@@ -1,6 +1,6 @@
 package kestrel.control;
 
-import kestrel.drive.BlockKind;
+import kestrel.blocks.Block;
 import kestrel.drive.Trace;
 
 import java.util.ArrayList;
@@ -13,15 +13,15 @@ import java.util.Map;
  * with. Rows: time, the inputs, the outputs, and the states that entered each call.
  */
 public final class OpenLoop {
-    private final BlockKind kind;
+    private final Block<?> block;
     private final Map<String, Double> settings;
     private final ParameterOrder order;
     private final double samplePeriod;
     private final Trace trace;
 
-    public OpenLoop(BlockKind kind, Map<String, Double> settings, ParameterOrder order, double samplePeriod,
+    public OpenLoop(Block<?> block, Map<String, Double> settings, ParameterOrder order, double samplePeriod,
             Trace trace) {
-        this.kind = kind;
+        this.block = block;
         this.settings = Map.copyOf(settings);
         this.order = order;
         this.samplePeriod = samplePeriod;
@@ -31,35 +31,35 @@ public final class OpenLoop {
     public List<String> columns() {
         List<String> columns = new ArrayList<>();
         columns.add("time");
-        columns.addAll(kind.inputs());
-        columns.addAll(kind.outputs());
-        columns.addAll(kind.states());
+        columns.addAll(block.inputs());
+        columns.addAll(block.outputs());
+        columns.addAll(block.states());
         return columns;
     }
 
     /** Runs every sample of {@code time}; {@code inputs[i]} is the series of input i. */
     public void run(double[] time, double[][] inputs, Rows rows) {
-        if (inputs.length != kind.inputs().size()) {
-            throw new IllegalArgumentException(kind.name() + " takes " + kind.inputs().size() + " inputs, not "
+        if (inputs.length != block.inputs().size()) {
+            throw new IllegalArgumentException(block.name() + " takes " + block.inputs().size() + " inputs, not "
                     + inputs.length);
         }
-        Sampler block = order.start(kind, settings, samplePeriod, trace);
+        Sampler sampler = order.start(block, settings, samplePeriod, trace);
         double[] in = new double[inputs.length];
-        double[] out = new double[kind.outputs().size()];
-        double[] states = new double[kind.states().size()];
+        double[] out = new double[block.outputs().size()];
+        double[] states = new double[block.states().size()];
         double[] row = new double[1 + in.length + out.length + states.length];
         for (int k = 0; k < time.length; k++) {
             for (int i = 0; i < in.length; i++) {
                 in[i] = inputs[i][k];
             }
-            block.sample(time[k], in, out, states);
+            sampler.sample(time[k], in, out, states);
             row[0] = time[k];
             System.arraycopy(in, 0, row, 1, in.length);
             System.arraycopy(out, 0, row, 1 + in.length, out.length);
             System.arraycopy(states, 0, row, 1 + in.length + out.length, states.length);
             rows.row(row);
         }
-        block.finish();
+        sampler.finish();
     }
 
     /** The rows of a run, by column. */
@@ -74,8 +74,8 @@ public final class OpenLoop {
      * zero for a block without inputs), with the error y∞ − y.
      */
     public StepMetrics.Result metrics(Table run, double settlingBand) {
-        double[] input = kind.inputs().isEmpty() ? new double[run.rows()] : run.column(kind.inputs().get(0));
-        return StepMetrics.of(run.column("time"), input, run.column(kind.outputs().get(0)), null, samplePeriod,
+        double[] input = block.inputs().isEmpty() ? new double[run.rows()] : run.column(block.inputs().get(0));
+        return StepMetrics.of(run.column("time"), input, run.column(block.outputs().get(0)), null, samplePeriod,
                 settlingBand);
     }
 
@@ -88,9 +88,9 @@ public final class OpenLoop {
     public List<NonFinite.Finding> dryRun(int samples, double[] time, double[]... inputs) {
         int n = Math.min(samples, time.length);
         double[][] first = Arrays.stream(inputs).map(input -> Arrays.copyOf(input, n)).toArray(double[][]::new);
-        List<String> watched = new ArrayList<>(kind.outputs());
-        watched.addAll(kind.states());
-        OpenLoop quiet = new OpenLoop(kind, settings, order, samplePeriod, Trace.NONE);
+        List<String> watched = new ArrayList<>(block.outputs());
+        watched.addAll(block.states());
+        OpenLoop quiet = new OpenLoop(block, settings, order, samplePeriod, Trace.NONE);
         return NonFinite.collect(columns(), watched, rows -> quiet.run(Arrays.copyOf(time, n), first, rows));
     }
 }

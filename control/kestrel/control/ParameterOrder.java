@@ -1,6 +1,6 @@
 package kestrel.control;
 
-import kestrel.drive.BlockKind;
+import kestrel.blocks.Block;
 import kestrel.drive.Driver;
 import kestrel.drive.Trace;
 
@@ -44,10 +44,10 @@ public enum ParameterOrder {
      * A new host object of the block, driven from its first sample with these parameter values
      * in this order. {@code samplePeriod} is a user-code block's {@code realInfo[1]}.
      */
-    public Sampler start(BlockKind kind, Map<String, Double> settings, double samplePeriod, Trace trace) {
-        Catalogue.checkParameters(kind, settings.keySet());
-        Driver driver = Driver.of(kind, trace);
-        boolean later = this == HOST && kind.userCode() && !settings.isEmpty();
+    public Sampler start(Block<?> block, Map<String, Double> settings, double samplePeriod, Trace trace) {
+        Catalogue.checkParameters(block, settings.keySet());
+        Driver driver = Driver.of(block, trace);
+        boolean later = this == HOST && block.isUserCode() && !settings.isEmpty();
         driver.start(later ? Map.of() : settings, samplePeriod);
         return new Sampler(driver, later ? settings : Map.of(), trace);
     }

@@ -1,6 +1,6 @@
 package kestrel.control;
 
-import kestrel.drive.BlockKind;
+import kestrel.blocks.Block;
 import kestrel.drive.Driver;
 import kestrel.drive.Trace;
 
@@ -23,8 +23,8 @@ public final class Sampler {
         this.trace = trace;
     }
 
-    public BlockKind kind() {
-        return driver.kind();
+    public Block<?> block() {
+        return driver.block();
     }
 
     /** The driver, for its host object and its {@link Driver#parameters()}. */
@@ -37,8 +37,8 @@ public final class Sampler {
         driver.sample(samples, time, inputs, outputs, statesIn);
         if (samples == 0) {
             for (Map.Entry<String, Double> setting : afterFirstSample.entrySet()) {
-                String member = Catalogue.store(driver.kind(), driver.host(), setting.getKey(), setting.getValue());
-                trace.line("after sample 0: " + member + "(" + setting.getValue() + ")");
+                String call = Catalogue.store(driver.block(), driver.host(), setting.getKey(), setting.getValue());
+                trace.line("after sample 0: " + call);
             }
         }
         samples++;

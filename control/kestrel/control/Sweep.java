@@ -1,6 +1,6 @@
 package kestrel.control;
 
-import kestrel.drive.BlockKind;
+import kestrel.blocks.Block;
 import kestrel.drive.Trace;
 
 import java.util.ArrayList;
@@ -64,7 +64,7 @@ public final class Sweep {
      * or {@code plant.NAME} is the parameter of that role; a bare NAME is the controller's if it
      * has one of that name, else the plant's.
      */
-    public static Case loop(BlockKind controller, Map<String, Double> controllerSettings, BlockKind plant,
+    public static Case loop(Block<?> controller, Map<String, Double> controllerSettings, Block<?> plant,
             Map<String, Double> plantSettings, ParameterOrder order, double samplePeriod, double[] time, double[] r,
             double settlingBand) {
         return new Case() {
@@ -99,21 +99,21 @@ public final class Sweep {
     }
 
     /** An open-loop run of one block on its inputs ({@code inputs[i]} the series of input i). */
-    public static Case openLoop(BlockKind kind, Map<String, Double> settings, ParameterOrder order, double samplePeriod,
+    public static Case openLoop(Block<?> block, Map<String, Double> settings, ParameterOrder order, double samplePeriod,
             double[] time, double[][] inputs, double settlingBand) {
         return new Case() {
             @Override
             public StepMetrics.Result run(Map<String, Double> swept) {
                 Map<String, Double> all = new HashMap<>(settings);
                 all.putAll(swept);
-                Catalogue.restoreLoadValues(kind);
-                OpenLoop open = new OpenLoop(kind, all, order, samplePeriod, Trace.NONE);
+                Catalogue.restoreLoadValues(block);
+                OpenLoop open = new OpenLoop(block, all, order, samplePeriod, Trace.NONE);
                 return open.metrics(open.run(time, inputs), settlingBand);
             }
 
             @Override
             public void check(List<String> names) {
-                Catalogue.checkParameters(kind, names);
+                Catalogue.checkParameters(block, names);
             }
         };
     }

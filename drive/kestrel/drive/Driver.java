@@ -1,5 +1,8 @@
 package kestrel.drive;
 
+import kestrel.blocks.Block;
+import kestrel.blocks.Parameter;
+
 import java.util.Map;
 
 /**
@@ -8,29 +11,29 @@ import java.util.Map;
  * checks the block's error report after every call and throws {@link BlockFailure} on one.
  */
 public abstract class Driver {
-    final BlockKind kind;
+    final Block<?> block;
     final Trace trace;
 
-    Driver(BlockKind kind, Trace trace) {
-        this.kind = kind;
+    Driver(Block<?> block, Trace trace) {
+        this.block = block;
         this.trace = trace;
     }
 
     /** A driver of a new host object of the block's class. */
-    public static Driver of(BlockKind kind, Trace trace) {
-        return of(kind, kind.create(), trace);
+    public static Driver of(Block<?> block, Trace trace) {
+        return of(block, block.create(), trace);
     }
 
     /**
      * A driver of the given host object, which must be of the block's family and take the
      * block's parameters, such as a stand-in for the library written in Java.
      */
-    public static Driver of(BlockKind kind, Object host, Trace trace) {
-        return kind.userCode() ? new UcbDriver(kind, host, trace) : new ModelDriver(kind, host, trace);
+    public static Driver of(Block<?> block, Object host, Trace trace) {
+        return block.isUserCode() ? new UcbDriver(block, host, trace) : new ModelDriver(block, host, trace);
     }
 
-    public BlockKind kind() {
-        return kind;
+    public Block<?> block() {
+        return block;
     }
 
     /** The host object the driver calls. */
@@ -38,7 +41,7 @@ public abstract class Driver {
 
     /**
      * Brings the block to its first sample with these parameter values (names of
-     * {@link BlockKind#parameters()}, in the order they are stored), so that they hold from the
+     * {@link Block#settableParameters()}, in the order they are stored), so that they hold from the
      * first sample on. {@code samplePeriod} is a user-code block's {@code realInfo[1]}.
      */
     public abstract void start(Map<String, Double> settings, double samplePeriod);
@@ -59,17 +62,18 @@ public abstract class Driver {
      */
     public abstract String parameters();
 
-    /** The readings of {@link BlockKind#readings()}, joined, or "no parameters". */
+    /** The readings of {@link Block#readings()}, joined, or "no parameters". */
     String readings(Map<String, Double> settings) {
         StringBuilder s = new StringBuilder();
-        for (BlockKind.Reading reading : kind.readings()) {
+        for (Block.Reading reading : block.readings()) {
+            Parameter<?> parameter = reading.parameter();
             double value;
-            if (reading.getter() != null) {
-                value = reading.read().applyAsDouble(host());
-                trace.line("after the last sample: " + reading.getter() + " = " + value);
+            if (parameter.hasGetter()) {
+                value = parameter.get(host());
+                trace.line("after the last sample: " + parameter.getterCall() + " = " + value);
             } else {
-                Double set = settings.get(reading.parameter());
-                value = set != null ? set : reading.read().applyAsDouble(host());
+                Double set = settings.get(parameter.name());
+                value = set != null ? set : parameter.initValue();
             }
             s.append(s.length() == 0 ? "" : ", ").append(reading.label()).append(" = ").append(value);
         }

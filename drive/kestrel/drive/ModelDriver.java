@@ -2,6 +2,8 @@ package kestrel.drive;
 
 import Kestrel.SequentialDataProcessing.GainModelBlock;
 import Kestrel.SequentialDataProcessing.ModelBlock;
+import kestrel.blocks.Block;
+import kestrel.blocks.Parameter;
 
 import java.util.Map;
 
@@ -15,8 +17,8 @@ final class ModelDriver extends Driver {
     private final ModelBlock object;
     private final GainModelBlock gainModel;
 
-    ModelDriver(BlockKind kind, Object host, Trace trace) {
-        super(kind, trace);
+    ModelDriver(Block<?> block, Object host, Trace trace) {
+        super(block, trace);
         object = (ModelBlock) host;
         gainModel = host instanceof GainModelBlock gain ? gain : null;
     }
@@ -28,21 +30,21 @@ final class ModelDriver extends Driver {
 
     @Override
     public void start(Map<String, Double> settings, double samplePeriod) {
-        store(settings, BlockKind.Stage.FIELD);
+        store(settings, true);
         object.init(true);
         trace.line("before sample 0: init(true)");
         errorStatus("before sample 0", "init(true)");
-        store(settings, BlockKind.Stage.SETTER);
+        store(settings, false);
     }
 
-    private void store(Map<String, Double> settings, BlockKind.Stage stage) {
+    /** The fields (which init(true) loads) or the setters (which it would overwrite) of the settings. */
+    private void store(Map<String, Double> settings, boolean fields) {
         for (Map.Entry<String, Double> setting : settings.entrySet()) {
-            BlockKind.Parameter parameter = kind.parameter(setting.getKey());
-            if (parameter.stage() == stage) {
+            Parameter<?> parameter = block.parameter(setting.getKey());
+            if (parameter.isField() == fields) {
                 double value = setting.getValue();
-                parameter.store().accept(object, value);
-                trace.line("before sample 0: " + (stage == BlockKind.Stage.FIELD
-                        ? "field " + parameter.member() + " = " + value : parameter.member() + "(" + value + ")"));
+                parameter.set(object, value);
+                trace.line("before sample 0: " + parameter.setterCall(value));
             }
         }
     }
@@ -68,7 +70,7 @@ final class ModelDriver extends Driver {
                 trace.line(when + ": ErrorStatus() = " + (status == null ? "null" : '"' + status + '"'));
             }
             if (status != null) {
-                throw new BlockFailure(kind.name() + " reported \"" + status + "\" at " + where);
+                throw new BlockFailure(block.name() + " reported \"" + status + "\" at " + where);
             }
         }
     }

@@ -1,6 +1,8 @@
 package kestrel.drive;
 
 import Kestrel.SequentialDataProcessing.UserCodeBlock;
+import kestrel.blocks.Block;
+import kestrel.blocks.Parameter;
 
 import java.util.Arrays;
 import java.util.Map;
@@ -31,13 +33,13 @@ final class UcbDriver extends Driver {
     private int firstInitFlag = 1;
     private Map<String, Double> settings = Map.of();
 
-    UcbDriver(BlockKind kind, Object host, Trace trace) {
-        super(kind, trace);
+    UcbDriver(Block<?> block, Object host, Trace trace) {
+        super(block, trace);
         object = (UserCodeBlock) host;
-        inputs = new double[kind.inputs().size()];
-        states = new double[kind.states().size()];
-        nextStates = new double[kind.states().size()];
-        outputs = new double[kind.outputs().size()];
+        inputs = new double[block.inputs().size()];
+        states = new double[block.states().size()];
+        nextStates = new double[block.states().size()];
+        outputs = new double[block.outputs().size()];
     }
 
     @Override
@@ -56,10 +58,10 @@ final class UcbDriver extends Driver {
             hook("before sample 0");
             check("the reset-only init call");
             for (Map.Entry<String, Double> setting : settings.entrySet()) {
-                BlockKind.Parameter parameter = kind.parameter(setting.getKey());
+                Parameter<?> parameter = block.parameter(setting.getKey());
                 double value = setting.getValue();
-                parameter.store().accept(object, value);
-                trace.line("before sample 0: " + parameter.member() + "(" + value + ")");
+                parameter.set(object, value);
+                trace.line("before sample 0: " + parameter.setterCall(value));
             }
             firstInitFlag = -1;
         }
@@ -119,7 +121,7 @@ final class UcbDriver extends Driver {
 
     private void check(String where) {
         if (intInfo[0] != 0) {
-            throw new BlockFailure(kind.name() + " returned error code " + intInfo[0] + " at " + where
+            throw new BlockFailure(block.name() + " returned error code " + intInfo[0] + " at " + where
                     + (intInfo[0] == -2 ? ": its counts n, m, p do not match the block" : ""));
         }
     }

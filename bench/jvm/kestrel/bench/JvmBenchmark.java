@@ -15,8 +15,7 @@ import java.util.LinkedHashMap;
 import java.util.List;
 import java.util.Locale;
 import java.util.Map;
-import kestrel.drive.BlockKind;
-import kestrel.drive.BlockKinds;
+import kestrel.blocks.Blocks;
 import kestrel.drive.Driver;
 import kestrel.drive.Trace;
 
@@ -125,10 +124,10 @@ public final class JvmBenchmark {
 
     static List<Block> blocks() {
         final List<Block> blocks = new ArrayList<>();
-        for (BlockKind kind : BlockKinds.ALL) {
-            if (kind.userCode()) {
-                blocks.add(new Block(kind.name(), kind.inputs().size(), kind.outputs().size(), kind.states().size(),
-                        (UserCodeBlock) kind.create(), (UserCodeBlock) PlainJava.of(kind.name())));
+        for (kestrel.blocks.Block<?> entry : Blocks.all()) {
+            if (entry.isUserCode()) {
+                blocks.add(new Block(entry.name(), entry.inputs().size(), entry.outputs().size(), entry.states().size(),
+                        (UserCodeBlock) entry.create(), (UserCodeBlock) PlainJava.of(entry.name())));
             }
         }
         return blocks;
@@ -136,11 +135,11 @@ public final class JvmBenchmark {
 
     static List<Model> models() {
         final List<Model> models = new ArrayList<>();
-        for (BlockKind kind : BlockKinds.ALL) {
-            if (!kind.userCode()) {
-                final ModelBlock model = (ModelBlock) kind.create();
+        for (kestrel.blocks.Block<?> entry : Blocks.all()) {
+            if (!entry.isUserCode()) {
+                final ModelBlock model = (ModelBlock) entry.create();
                 model.init(true);
-                models.add(new Model(kind.name(), model, (ModelBlock) PlainJava.of(kind.name())));
+                models.add(new Model(entry.name(), model, (ModelBlock) PlainJava.of(entry.name())));
             }
         }
         return models;
@@ -199,18 +198,18 @@ public final class JvmBenchmark {
      * anything is timed.
      */
     static void checkPlainJavaAgrees() {
-        for (BlockKind kind : BlockKinds.ALL) {
-            if (PlainJava.of(kind.name()) == null) {
+        for (kestrel.blocks.Block<?> entry : Blocks.all()) {
+            if (PlainJava.of(entry.name()) == null) {
                 continue;  // a block without a plain Java twin is timed on its own
             }
-            final Driver viaLibrary = Driver.of(kind, Trace.NONE);
-            final Driver viaJava = Driver.of(kind, PlainJava.of(kind.name()), Trace.NONE);
-            final double[] inputs = new double[kind.inputs().size()];
-            final double[][] outputs = new double[2][kind.outputs().size()];
-            final double[][] states = new double[2][kind.states().size()];
+            final Driver viaLibrary = Driver.of(entry, Trace.NONE);
+            final Driver viaJava = Driver.of(entry, PlainJava.of(entry.name()), Trace.NONE);
+            final double[] inputs = new double[entry.inputs().size()];
+            final double[][] outputs = new double[2][entry.outputs().size()];
+            final double[][] states = new double[2][entry.states().size()];
             // A user-code block starts again every hundred samples; the plain models' init does
             // nothing (the benchmark never times it), so a model runs once from its start.
-            final int run = kind.userCode() ? 100 : 300;
+            final int run = entry.isUserCode() ? 100 : 300;
             for (int i = 0; i < 300; i++) {
                 if (i % run == 0) {
                     viaLibrary.start(Map.of(), 0.01);
@@ -220,7 +219,7 @@ public final class JvmBenchmark {
                 viaLibrary.sample(i % run, 0.01 * i, inputs, outputs[0], states[0]);
                 viaJava.sample(i % run, 0.01 * i, inputs, outputs[1], states[1]);
                 if (!Arrays.equals(outputs[0], outputs[1]) || !Arrays.equals(states[0], states[1])) {
-                    throw new AssertionError("plain Java " + kind.name() + " differs from the library at sample " + i);
+                    throw new AssertionError("plain Java " + entry.name() + " differs from the library at sample " + i);
                 }
             }
         }

@@ -2,10 +2,13 @@ package kestrel.bench;
 
 import Kestrel.SequentialDataProcessing.ModelBlock;
 import Kestrel.SequentialDataProcessing.UserCodeBlock;
+import kestrel.reference.Reference;
 
 /**
  * The seven blocks written in plain Java, as a user could write them instead of calling the
- * libraries: the same arithmetic in the same order (Java rounds every double operation, so the
+ * libraries: the models are the reference formulas' own; the user-code blocks are written out
+ * here as one allocation-free ucbHook each (the reference formulas return a record per call),
+ * the same arithmetic in the same order (Java rounds every double operation, so the
  * results are bit for bit the libraries' own; the benchmark checks that before it measures),
  * the same init, skip and reset-only requests, and the states handed back on an init call.
  * They take the counts as given and check no sizes.
@@ -20,10 +23,7 @@ final class PlainJava {
             case "halfstep" -> new HalfStep();
             case "slopeacc" -> new SlopeAcc();
             case "lagdiff" -> new LagDiff();
-            case "scaler" -> new Scaler();
-            case "runsum" -> new Runsum();
-            case "recur" -> new Recur();
-            default -> null;
+            default -> Reference.MODELS.containsKey(library) ? new Model(Reference.MODELS.get(library).get()) : null;
         };
     }
 
@@ -137,10 +137,16 @@ final class PlainJava {
         }
     }
 
-    /** Base of the models: the lifecycle calls the benchmark does not time do nothing here. */
-    abstract static class Model implements ModelBlock {
-        double inputSignal;
-        double outputSignal;
+    /**
+     * A model in plain Java: the reference formulas' model (kestrel.reference.Reference), called
+     * as the host calls the library. The lifecycle calls the benchmark does not time do nothing.
+     */
+    static final class Model implements ModelBlock {
+        private final Reference.Model formulas;
+
+        Model(Reference.Model formulas) {
+            this.formulas = formulas;
+        }
 
         @Override
         public void init(boolean firstTime) {}
@@ -150,43 +156,17 @@ final class PlainJava {
 
         @Override
         public void setInputSignal(double inputSignal) {
-            this.inputSignal = inputSignal;
+            formulas.inputSignal = inputSignal;
+        }
+
+        @Override
+        public void step() {
+            formulas.step();
         }
 
         @Override
         public double getOutputSignal() {
-            return outputSignal;
-        }
-    }
-
-    static final class Scaler extends Model {
-        private double gain = 1.22;
-
-        @Override
-        public void step() {
-            outputSignal = inputSignal * gain;
-        }
-    }
-
-    static final class Runsum extends Model {
-        private double gain = 1.77;
-        private double state;
-
-        @Override
-        public void step() {
-            outputSignal = state * gain;
-            state = (1.0 * inputSignal) + state;
-        }
-    }
-
-    static final class Recur extends Model {
-        private double state;
-
-        @Override
-        public void step() {
-            final double feedback = state * 1.0;
-            outputSignal = inputSignal - feedback;
-            state = outputSignal;
+            return formulas.outputSignal;
         }
     }
 }

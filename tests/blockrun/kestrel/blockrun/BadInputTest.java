@@ -14,6 +14,8 @@ import java.util.List;
 import java.util.zip.GZIPOutputStream;
 import java.util.stream.Stream;
 
+import kestrel.blocks.Blocks;
+
 import org.junit.jupiter.api.io.TempDir;
 import org.junit.jupiter.params.ParameterizedTest;
 import org.junit.jupiter.params.provider.Arguments;
@@ -59,11 +61,13 @@ class BadInputTest {
 
     private static final String NOT_TEXT = ": not UTF-8 text (is it compressed, or in another encoding?)";
 
+    /** Every block, in the catalogue's order, as the messages list them. */
+    private static final String BLOCKS = String.join(", ", Blocks.names());
+
     static Stream<Arguments> cases() {
         return Stream.of(
-            bad("missing BLOCK: one of threeterm, halfstep, slopeacc, lagdiff, scaler, runsum, recur", null, null),
-            bad("unknown block 'frob': use one of threeterm, halfstep, slopeacc, lagdiff, scaler, runsum, recur",
-                    null, null, "frob"),
+            bad("missing BLOCK: one of " + BLOCKS, null, null),
+            bad("unknown block 'frob': use one of " + BLOCKS, null, null, "frob"),
             bad("unknown parameter 'Kx' for threeterm: use Kp, Ki, Kd", null, null, "threeterm", "--set", "Kx=1"),
             bad("unknown parameter 'slope' for slopeacc: use startTime", null, null, "slopeacc", "--set", "slope=1"),
             bad("unknown parameter 'Kp' for scaler: use gain, initGain", null, null, "scaler", "--set", "Kp=1"),
@@ -83,10 +87,6 @@ class BadInputTest {
             bad("Unknown option: '--frob'", null, null, "threeterm", "--frob"),
             bad("in.csv, line 1: missing column u1 (lagdiff takes the columns time, u0, u1)",
                     "time,u0\n0,1\n", null, "lagdiff", "--input-file", "in.csv"),
-            bad("in.csv, line 1: unexpected columns v, w (threeterm takes the columns time, u)",
-                    "time,u,v,w\n0,1,2,3\n", null, "threeterm", "--input-file", "in.csv"),
-            bad("in.csv, line 1: unexpected column u (slopeacc takes the columns time)",
-                    "time,u\n0,1\n", null, "slopeacc", "--input-file", "in.csv"),
             bad("in.csv, line 1: the first column must be 'time', not 'u'",
                     "u,time\n1,0\n", null, "threeterm", "--input-file", "in.csv"),
             bad("in.csv, line 1: column 'u' appears twice",
@@ -159,6 +159,52 @@ class BadInputTest {
                     "scaler", "--input-file", "in.csv", "--map", "u=y", "--map", "u=a"),
             bad("in.csv, line 1: missing column y (scaler takes the columns time, y, by --map u=y)", GOOD, null,
                     "scaler", "--input-file", "in.csv", "--map", "u=y"),
+            // Files as instruments and tools write them: what is still refused names the way out.
+            bad("in.csv, line 1: the first column must be 'time', not 'u' (scaler takes the columns time, u); to take"
+                    + " the time from column 2, give --time-column time\n", "u,time\n1,0\n", null,
+                    "scaler", "--input-file", "in.csv"),
+            bad("the first column must be 'time', not 'Zeit' (scaler takes the columns time, u); for the time in"
+                    + " another column, give --time-column NAME\n", "Zeit,u\n0,1\n", null,
+                    "scaler", "--input-file", "in.csv"),
+            bad("in.csv, line 1: the first column must be 'time', not '0' (scaler takes the columns time, u); the"
+                    + " file needs a header row\n", "0,1\n1,2\n", null, "scaler", "--input-file", "in.csv"),
+            bad("--map time=t: the time is no input; give --time-column t\n", "u,t\n1,0\n", null,
+                    "scaler", "--input-file", "in.csv", "--map", "time=t"),
+            bad("in.csv, line 1: no column Time for --time-column; there is a column time [s]\n",
+                    "u,time [s]\n1,0\n", null, "scaler", "--input-file", "in.csv", "--time-column", "Time"),
+            bad("--time-column needs --input-file", null, null, "scaler", "--time-column", "t"),
+            bad("in.csv, line 2: the first column must be 'time', not '# logged 2026-12-01 by DAQ'",
+                    "\n# logged 2026-12-01 by DAQ\ntime,u\n0,1\n", null, "scaler", "--input-file", "in.csv",
+                    "--comment", ""),
+            bad("--comment '//': use one character that no header or number starts with, such as '#', or '' for"
+                    + " none", GOOD, null, "scaler", "--input-file", "in.csv", "--comment", "//"),
+            bad("--comment '-': use one character", GOOD, null, "scaler", "--input-file", "in.csv", "--comment", "-"),
+            bad("--comment ';': use one character", GOOD, null, "scaler", "--input-file", "in.csv",
+                    "--delimiter", ";", "--comment", ";"),
+            bad("--comment needs --input-file or --compare", null, null, "scaler", "--comment", "%"),
+            bad("in.csv, line 1: missing column u (scaler takes the columns time, u); there is a column U\n",
+                    "time,U\n0,1\n", null, "scaler", "--input-file", "in.csv"),
+            bad("in.csv, line 1: missing columns u0, u1 (lagdiff takes the columns time, u0, u1); there are columns"
+                    + " u_0 [V], U1\n", "time,x,u_0 [V],U1\n0,1,2,3\n", null, "lagdiff", "--input-file", "in.csv"),
+            bad("in.csv, line 1: missing column gain (scaler takes the columns time, gain, by --map u=gain); there"
+                    + " is a column gan\n", "time,gan,g\n0,1,2\n", null,
+                    "scaler", "--input-file", "in.csv", "--map", "u=gain"),
+            bad("in.csv, line 1: missing column v (scaler takes the columns time, v, by --map u=v)\n",
+                    "time,u,w\n0,1,2\n", null, "scaler", "--input-file", "in.csv", "--map", "u=v"),
+            bad("in.csv, line 1: the columns are separated by spaces, as in blockrun's aligned table, which is for"
+                    + " reading: to pass a result on, write it as CSV with --output-file -\n",
+                    "time    u     y\n 0.0  1.0  1.22\n", null, "scaler", "--input-file", "in.csv"),
+            bad("in.csv, line 3: --step-size 0.1, but the file's times are 0.001 apart (0.000, then 0.001): give the"
+                    + " file's sample period, or leave out --step-size\n", "time,u\n0.000,1\n0.001,2\n0.002,3\n",
+                    null, "threeterm", "--input-file", "in.csv", "--step-size", "0.1"),
+            bad("in.csv, line 3: --step-size 0.001, but the file's times are 0.0010001 apart", "time,u\n0,1\n"
+                    + "0.0010001,2\n", null, "scaler", "--input-file", "in.csv", "--step-size", "0.001"),
+            bad("in.csv, line 3, column 2 (u): '1e400' is beyond the range of a double; write inf for an infinite"
+                    + " value\n", "time,u\n0,1\n1,1e400\n", null, "scaler", "--input-file", "in.csv"),
+            bad("in.csv, line 2, column 1 (time): '-1,5e999' is beyond the range of a double;",
+                    "time;u\n-1,5e999;1\n", null, "scaler", "--input-file", "in.csv", "--delimiter", ";"),
+            bad("--set gain=2e308: '2e308' is beyond the range of a double;", null, null, "scaler", "--set",
+                    "gain=2e308"),
             bad("--rel-tol needs --compare", null, null, "threeterm", "--rel-tol", "1e-9"),
             bad("--rel-tol -1.0: must be 0 or more", null, GOOD.replace("u", "y"),
                     "threeterm", "--compare", "ref.csv", "--rel-tol", "-1"),
@@ -190,6 +236,19 @@ class BadInputTest {
             bad("--plot-size 800: expected WIDTHxHEIGHT in pixels, e.g. " + Plotter.DEFAULT_SIZE, null, null,
                     "threeterm", "--plot", "x.png", "--plot-size", "800"),
             bad("--plot-size needs --plot", null, null, "threeterm", "--plot-size", "800x600"),
+            bad("--window 2:2: T0 must be below T1", null, null, "threeterm", "--plot", "p.svg", "--window", "2:2"),
+            bad("--window 5:1: T0 must be below T1", null, null, "threeterm", "--plot", "p.svg", "--window", "5:1"),
+            bad("--window 5: expected T0:T1 in seconds, e.g. 0:10 (an end left out is the run's)", null, null,
+                    "threeterm", "--plot", "p.svg", "--window", "5"),
+            bad("--window 0:inf: expected T0:T1", null, null, "threeterm", "--plot", "p.svg", "--window", "0:inf"),
+            bad("--signals u,yy: no signal yy; did you mean y? (the signals are u, y, x0, x1)", null, null,
+                    "threeterm", "--plot", "p.svg", "--signals", "u,yy"),
+            bad("--signals x: no signal x; did you mean x0? (the signals are u, y, x0, x1)", null, null,
+                    "threeterm", "--plot", "p.svg", "--signals", "x"),
+            bad("--signals u,: expected names separated by commas, e.g. u,y,x0,x1", null, null,
+                    "threeterm", "--plot", "p.svg", "--signals", "u,"),
+            bad("--window needs --plot", null, null, "threeterm", "--window", "0:1"),
+            bad("--signals needs --plot", null, null, "threeterm", "--signals", "y"),
             bad("--ulp-tol needs --compare", null, null, "threeterm", "--ulp-tol", "2"),
             bad("--abs-tol -1.0: must be 0 or more", null, GOOD.replace("u", "y"),
                     "threeterm", "--compare", "ref.csv", "--abs-tol", "-1"),

@@ -18,7 +18,11 @@ import org.junit.jupiter.params.provider.MethodSource;
 class CsvReaderTest {
     /** Each record as "line: cell|cell|...". */
     private static List<String> read(byte[] bytes, char delimiter) {
-        CsvReader reader = new CsvReader(new ByteArrayInputStream(bytes), "in.csv");
+        return read(bytes, delimiter, CsvReader.NO_COMMENT);
+    }
+
+    private static List<String> read(byte[] bytes, char delimiter, int comment) {
+        CsvReader reader = new CsvReader(new ByteArrayInputStream(bytes), "in.csv", comment);
         List<String> records = new ArrayList<>();
         while (reader.next(delimiter)) {
             List<String> cells = new ArrayList<>();
@@ -48,6 +52,20 @@ class CsvReaderTest {
     @MethodSource("records")
     void splitsRecordsAndCountsLines(String text, char delimiter, List<String> expected) {
         assertEquals(expected, read(text.getBytes(StandardCharsets.UTF_8), delimiter));
+    }
+
+    static Stream<Arguments> comments() {
+        return Stream.of(
+            Arguments.of("# a\nx,y\n#b\n\n  \n#c\r\n1,2\n#d\r#e\r\n3,4", List.of("2: x|y", "7: 1|2", "10: 3|4")),
+            // Only a line that starts with the character is a comment.
+            Arguments.of(" #a\nb,#c\n\"#d\",1\n", List.of("1: #a", "2: b|#c", "3: #d|1")),
+            Arguments.of("\"x\n#y\",z\n#\n", List.of("1: x\n#y|z")));
+    }
+
+    @ParameterizedTest(name = "{0}")
+    @MethodSource("comments")
+    void skipsCommentLinesAndCountsThem(String text, List<String> expected) {
+        assertEquals(expected, read(text.getBytes(StandardCharsets.UTF_8), ',', '#'));
     }
 
     @Test

@@ -22,7 +22,10 @@ import org.junit.jupiter.params.ParameterizedTest;
 import org.junit.jupiter.params.provider.Arguments;
 import org.junit.jupiter.params.provider.MethodSource;
 
-/** Input files as they come from other tools: long time grids, gzip, other separators, chained blocks. */
+/**
+ * Input files as they come from instruments and other tools: long time grids, gzip, other
+ * separators, comment lines, time columns and extra columns of other names, chained blocks.
+ */
 class InputFilesTest {
     private static String times(int rows, LongFunction<String> time) {
         StringBuilder s = new StringBuilder("time,u\n");
@@ -118,6 +121,85 @@ class InputFilesTest {
             assertEquals(0, result.exit(), result.err());
             assertEquals("time,u,y\n0.0,1.5,1.5\n1.0,-2.25,-2.25\n", result.out());
         }
+    }
+
+    private static Arguments header(String name, String in, String notes, String... args) {
+        return Arguments.of(name, in, notes, List.of(args));
+    }
+
+    /** A log with many channels, of which one is the input. */
+    private static String channels(int extra) {
+        StringBuilder s = new StringBuilder("time,u");
+        for (int i = 0; i < extra; i++) {
+            s.append(",c").append(i);
+        }
+        for (String row : List.of("\n0,2", "\n0.5,-3")) {
+            s.append(row).append(",9".repeat(extra));
+        }
+        return s.append('\n').toString();
+    }
+
+    static Stream<Arguments> headers() {
+        String note = "blockrun: note: in.csv: ";
+        return Stream.of(
+            header("Time", "Time,u\n0,2\n0.5,-3\n", note + "the time is column 1, 'Time'\n"),
+            header("time with a unit", "time [s],u\n0,2\n0.5,-3\n", note + "the time is column 1, 'time [s]'\n"),
+            header("t", "t,u\n0,2\n0.5,-3\n", note + "the time is column 1, 't'\n"),
+            header("--time-column", "u,clock\n2,0\n-3,0.5\n", "", "--time-column", "clock"),
+            header("--time-column for a time-like column not first", "u,t,time\n2,0,9\n-3,0.5,9\n",
+                    note + "ignoring column time; scaler takes the columns time, u\n", "--time-column", "t"),
+            header("comment lines before and after the header",
+                    "# logged 2026-12-01 by DAQ\ntime,u\n# start\n0,2\n\n#gap\n0.5,-3\n", ""),
+            header("comment lines with a BOM, CRLF and CR, no last line end",
+                    "\uFEFF# DAQ\r\n\r\ntime,u\r\n0,2\r\n# end of block\r0.5,-3", ""),
+            header("--comment %", "% exported\ntime,u\n0,2\n%\n0.5,-3\n", "", "--comment", "%"),
+            header("a pandas index", ",time,u\n0,0,2\n1,0.5,-3\n",
+                    note + "ignoring column 1, which has no name (an index); scaler takes the columns time, u\n"),
+            header("a pandas index and --map", ",time,v\n0,0,2\n1,0.5,-3\n", note + "ignoring column 1, which has"
+                    + " no name (an index); scaler takes the columns time, v, by --map u=v\n", "--map", "u=v"),
+            header("extra columns", "time,v,u,w\n0,9,2,9\n0.5,9,-3,9\n",
+                    note + "ignoring columns v, w; scaler takes the columns time, u\n"),
+            header("extra columns and --map", "time,u,v,w\n0,9,2,9\n0.5,9,-3,9\n",
+                    note + "ignoring columns u, w; scaler takes the columns time, v, by --map u=v\n", "--map", "u=v"),
+            header("index, unit and extra column", ",Time [s],U,u\n0,0,9,2\n1,0.5,9,-3\n",
+                    note + "the time is column 2, 'Time [s]'\n" + note + "ignoring column 1, which has no name (an"
+                            + " index), and column U; scaler takes the columns time, u\n"),
+            header("5 000 extra columns", channels(5000), note + "ignoring 5000 columns c0, c1, c2, c3, c4 and 4995"
+                    + " more; scaler takes the columns time, u\n"),
+            header("--step-size as the file is spaced", "time,u\n0,2\n0.5,-3\n", "", "--step-size", "0.5"));
+    }
+
+    @ParameterizedTest(name = "{0}")
+    @MethodSource("headers")
+    void headersAsToolsWriteThemAreRead(String name, String in, String notes, List<String> options, @TempDir Path dir)
+            throws IOException {
+        Files.writeString(dir.resolve("in.csv"), in);
+        List<String> args = new ArrayList<>(List.of("scaler", "--set", "gain=1", "--input-file", "in.csv",
+                "--output-file", "-"));
+        args.addAll(options);
+        Launcher.Result result = Launcher.run(dir, null, args);
+        assertEquals(0, result.exit(), result.err());
+        assertEquals("time,u,y\n0.0,2.0,2.0\n0.5,-3.0,-3.0\n", result.out());
+        assertEquals(notes, result.err());
+    }
+
+    @Test
+    void referenceIsReadAsTheInputIsButItsExtraColumnsNeedNoNote(@TempDir Path dir) throws IOException {
+        Files.writeString(dir.resolve("ref.csv"), "# reference\n,Time,y,x\n0,0,3.05,9\n1,1,-4.88,9\n");
+        Launcher.Result result = Launcher.runIn(dir, "scaler", "--compare", "ref.csv");
+        assertEquals(0, result.exit(), result.out() + result.err());
+        assertEquals("blockrun: note: ref.csv: the time is column 2, 'Time'\n", result.err());
+    }
+
+    @Test
+    void theAlignedTablePipedOnIsToldToBeWrittenAsCsv(@TempDir Path dir) {
+        Launcher.Result table = Launcher.run("threeterm");
+        assertEquals(0, table.exit(), table.err());
+        Launcher.Result next = Launcher.run(dir, table.out(), List.of("scaler", "--input-file", "-"));
+        assertEquals(2, next.exit(), next.err());
+        assertEquals("blockrun: standard input, line 1: the columns are separated by spaces, as in blockrun's aligned"
+                + " table, which is for reading: to pass a result on, write it as CSV with --output-file -\n",
+                next.err());
     }
 
     @Test

@@ -1,11 +1,15 @@
 package kestrel.blockrun;
 
 import static org.junit.jupiter.api.Assertions.assertEquals;
+import static org.junit.jupiter.api.Assertions.assertFalse;
 import static org.junit.jupiter.api.Assertions.assertTrue;
 
 import java.io.IOException;
 import java.nio.file.Files;
 import java.nio.file.Path;
+import java.nio.file.attribute.FileTime;
+import java.util.ArrayList;
+import java.util.HashMap;
 import java.util.List;
 import java.util.Map;
 import java.util.stream.Stream;
@@ -36,7 +40,7 @@ class LauncherTest {
     @ValueSource(strings = {"", "LC_ALL=C", "LANG=POSIX", "LC_CTYPE=C", "LANG=C.UTF-8 LC_ALL=POSIX",
         "LANG=xx_KESTREL.UTF-8"})
     void nonAsciiFileNames(String locale) throws IOException {
-        Map<String, String> env = new java.util.HashMap<>();
+        Map<String, String> env = new HashMap<>();
         for (String setting : locale.split(" ", -1)) {
             if (!setting.isEmpty()) {
                 env.put(setting.substring(0, setting.indexOf('=')), setting.substring(setting.indexOf('=') + 1));
@@ -55,8 +59,8 @@ class LauncherTest {
     }
 
     /**
-     * The first run dumps the archive in the background and leaves nothing else behind; the next
-     * run loads blockrun's classes from it and prints the same.
+     * The first run makes the archive and leaves nothing else behind; the next run loads
+     * blockrun's classes from it and prints the same.
      */
     @Test
     void archiveMadeOnFirstUseThenMapped() throws IOException, InterruptedException {
@@ -133,6 +137,91 @@ class LauncherTest {
         assertEquals(0, run.exit(), run.err());
         assertEquals("-Djava.library.path=" + prefix.toRealPath().resolve("bin/../lib/" + triplet + "/jni") + "\n",
                 run.out());
+    }
+
+    /**
+     * What the launcher gives each JDK that the packages allow, as a stand-in JVM prints it: its
+     * own options, then the user's (which can so override them), then the class path, the main
+     * class and the user's arguments as they were. JDK 19 and later make the class-data archive
+     * themselves, and the launcher deletes it once a jar is newer; on JDK 17 a training run makes
+     * it before the first command, is kept only when it succeeded, and runs again once a jar is
+     * newer than the archive.
+     */
+    @ParameterizedTest
+    @ValueSource(strings = {"17.0.15", "18.0.2", "19.0.2", "21.0.7", "25.0.1"})
+    void jvmOptionsOnEachJdk(String version) throws IOException {
+        Path home = dir.resolve("jdk");
+        Files.createDirectories(home.resolve("bin"));
+        Files.createDirectories(home.resolve("lib/server"));
+        Files.writeString(home.resolve("lib/server/libjvm.so"), "");
+        Path base = Files.writeString(home.resolve("lib/server/classes.jsa"), "");
+        Files.writeString(home.resolve("release"), "JAVA_VERSION=\"" + version + "\"\nOS_ARCH=\"amd64\"\n");
+        // Dumps an archive where it is told to, counts the training runs in training.log,
+        // prints the arguments of any other run one a line, and exits as told.
+        Path trainings = dir.resolve("training.log");
+        Path java = Files.writeString(home.resolve("bin/java"), "#!/bin/sh\n"
+                + "for a; do case $a in\n"
+                + "  -XX:ArchiveClassesAtExit=*) echo classes >\"${a#*=}\" ;;\n"
+                + "  kestrel.blockrun.Training) echo run >>" + trainings + "; exit ${STAND_IN_EXIT:-0} ;;\n"
+                + "esac; done\n"
+                + "for a; do printf '%s\\n' \"$a\"; done\n"
+                + "exit ${STAND_IN_EXIT:-0}\n");
+        java.toFile().setExecutable(true);
+        Path cache = dir.resolve("cache");
+        Path folder = cache.resolve("kestrel-blockrun");
+        Map<String, String> env = Map.of("JAVA_HOME", home.toString(), "XDG_CACHE_HOME", cache.toString(),
+                "BLOCKRUN_JAVA_OPTS", "-Xmx2g -XX:+UseG1GC");
+        boolean jdk17 = Integer.parseInt(version.substring(0, version.indexOf('.'))) < 19;
+
+        Map<String, String> failing = new HashMap<>(env);
+        failing.put("STAND_IN_EXIT", "2");
+        Launcher.Result failed = Launcher.exec(Launcher.BLOCKRUN, dir, null, List.of("threeterm"), failing);
+        assertEquals(2, failed.exit(), failed.err());
+        assertEquals(List.of(), list(folder), "no archive of a failed training run");
+
+        List<String> first = jvmArguments(env);
+        String named = first.get(jdk17 ? 0 : 1);
+        Path archive = Path.of(named.substring(named.lastIndexOf(':') + 1));
+        assertEquals(folder, archive.getParent());
+        List<String> expected = new ArrayList<>(jdk17
+                ? List.of("-XX:SharedArchiveFile=" + base + ":" + archive)
+                : List.of("-XX:+AutoCreateSharedArchive", "-XX:SharedArchiveFile=" + base + ":" + archive));
+        expected.addAll(List.of("-Xlog:cds=off,cds+dynamic=off",
+                "-Xmx128m", "--enable-native-access=ALL-UNNAMED", "-Djava.awt.headless=true", "-XX:+UseSerialGC",
+                "-XX:-UsePerfData",
+                "-Xmx2g", "-XX:+UseG1GC",
+                "-Djava.library.path=" + Launcher.BLOCKRUN.toRealPath().getParent().resolve(".."),
+                "-Dblockrun.progress=false", "-cp"));
+        assertEquals(expected, first.subList(0, expected.size()));
+        assertEquals(List.of("kestrel.blockrun.BlockRun", "threeterm", "--stop-time", "1", "a b"),
+                first.subList(expected.size() + 1, first.size()));
+        assertEquals(first, jvmArguments(env));
+        if (jdk17) {
+            assertEquals(List.of(archive), list(folder), "the archive alone");
+            assertEquals(2, Files.readAllLines(trainings).size(), "one training run after the failed one");
+            Files.setLastModifiedTime(archive, FileTime.fromMillis(0));
+            assertEquals(first, jvmArguments(env));
+            assertEquals(3, Files.readAllLines(trainings).size(), "an archive older than the jars is made again");
+        } else {
+            assertFalse(Files.exists(trainings), "no training run");
+            // The JVM makes the archive; the launcher deletes it when a jar is newer, which the JVM
+            // does not check.
+            Files.writeString(archive, "classes");
+            assertEquals(first, jvmArguments(env));
+            assertEquals(List.of(archive), list(folder), "a fresh archive is kept");
+            Files.setLastModifiedTime(archive, FileTime.fromMillis(0));
+            assertEquals(first, jvmArguments(env));
+            assertEquals(List.of(), list(folder), "a stale archive is deleted for the JVM to make again");
+        }
+    }
+
+    /** The stand-in JVM's arguments, one a line, for a run of threeterm. */
+    private List<String> jvmArguments(Map<String, String> env) {
+        Launcher.Result run = Launcher.exec(Launcher.BLOCKRUN, dir, null, List.of("threeterm", "--stop-time", "1",
+                "a b"), env);
+        assertEquals(0, run.exit(), run.err());
+        assertEquals("", run.err());
+        return run.out().lines().toList();
     }
 
     private static List<Path> list(Path folder) throws IOException {

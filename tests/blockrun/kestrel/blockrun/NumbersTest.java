@@ -12,7 +12,8 @@ class NumbersTest {
     @ParameterizedTest
     @CsvSource(delimiter = '|', value = {
         "0|0.0", "-0|-0.0", "-0.0|-0.0", "+2|2.0", ".5|0.5", "5.|5.0", "1e3|1000.0", "1E+3|1000.0",
-        "2.5e-3|0.0025", "4.9E-324|4.9E-324", "2e-324|0.0", "3e-324|4.9E-324", "1e309|Infinity",
+        "2.5e-3|0.0025", "4.9E-324|4.9E-324", "2e-324|0.0", "3e-324|4.9E-324",
+        "1.7976931348623158e308|1.7976931348623157E308",
         "NaN|NaN", "nan|NaN", "-NaN|NaN", "Infinity|Infinity", "-Infinity|-Infinity", "inf|Infinity",
         "-inf|-Infinity", "'  7  '|7.0", "0.30000000000000004|0.30000000000000004"})
     void reads(String text, String expected) {
@@ -25,6 +26,14 @@ class NumbersTest {
         "NAN1", "1 2", "++1", "--1", "∞"})
     void refuses(String text) {
         assertThrows(NumberFormatException.class, () -> Numbers.parse(text));
+    }
+
+    /** Java's parser makes these infinite; only a written infinity is one. */
+    @ParameterizedTest
+    @ValueSource(strings = {"1e309", "-1e400", "1.8e308"})
+    void refusesBeyondTheRangeOfADouble(String text) {
+        Numbers.OutOfRange e = assertThrows(Numbers.OutOfRange.class, () -> Numbers.parse(text));
+        assertEquals("'" + text + "' is beyond the range of a double; write inf for an infinite value", e.getMessage());
     }
 
     @ParameterizedTest

@@ -10,6 +10,8 @@ import java.util.Arrays;
 import java.util.List;
 import java.util.regex.Pattern;
 
+import kestrel.blocks.Blocks;
+
 import org.junit.jupiter.api.Test;
 import org.junit.jupiter.params.ParameterizedTest;
 import org.junit.jupiter.params.provider.CsvSource;
@@ -75,7 +77,7 @@ class OptionsTest {
                 help);
         assertTrue(flat.contains("first time of the grid (default 0; slopeacc 19, as in its worked example)"), help);
         List<String> footer = Arrays.asList(Options.footer(
-                Block.all().stream().filter(block -> PINNED.contains(block.name)).toList()));
+                Blocks.all().stream().filter(block -> PINNED.contains(block.name())).toList()));
         assertEquals(List.of(
                 "%nSignals: inputs u (slopeacc: none; lagdiff: u0, u1), output y, states x (threeterm: x0, x1;"
                         + " scaler, runsum, recur: none).",

@@ -90,6 +90,130 @@ class OutputTest {
         assertOldAndNothingElse(dir, ref != null ? new String[] {"in.csv", "ref.csv"} : new String[] {"in.csv"});
     }
 
+    /** scaler's worked example carried on to time 5: six samples. */
+    private static final List<String> SIX_SAMPLES = List.of("scaler", "--stop-time", "5");
+    /** A reference on the same grid with one row more than the run. */
+    private static final String LONGER_REFERENCE = "time,y\n0,0\n1,0\n2,0\n3,0\n4,0\n5,0\n6,0\n";
+    private static final String GOES_ON = "blockrun: ref.csv, line 8: the reference goes on at time 6.0, but the run"
+            + " ended after 6 samples";
+    private static final String HEAP = "-Xmx32m";
+
+    static Stream<Arguments> lateFailures() {
+        List<String> csv = List.of("--output-file", "out.csv");
+        List<String> gzip = List.of("--output-file", "out.csv.gz");
+        List<String> plot = List.of("--plot", "p.png");
+        List<String> bigPlot = List.of("--plot", "p.png", "--plot-size", "10000x10000");
+        List<String> compare = List.of("--compare", "ref.csv");
+        return Stream.of(
+            // The last row is in, every output written out in full, then the reference has one more.
+            Arguments.of("reference goes on: CSV", List.of(csv, compare), "", 2, GOES_ON),
+            Arguments.of("reference goes on: gzip CSV", List.of(gzip, compare), "", 2, GOES_ON),
+            Arguments.of("reference goes on: plot", List.of(plot, compare), "", 2, GOES_ON),
+            Arguments.of("reference goes on: CSV and plot", List.of(csv, plot, compare), "", 2, GOES_ON),
+            Arguments.of("reference goes on: gzip CSV and plot", List.of(gzip, plot, compare), "", 2, GOES_ON),
+            // The CSV is complete when the plot, drawn at the end, runs out of memory.
+            Arguments.of("plot out of memory: CSV and plot", List.of(csv, bigPlot), HEAP, 3, OUT_OF_MEMORY),
+            Arguments.of("plot out of memory: gzip CSV and plot", List.of(gzip, bigPlot), HEAP, 3, OUT_OF_MEMORY),
+            Arguments.of("plot out of memory: CSV, plot and comparison", List.of(csv, bigPlot, compare), HEAP, 3,
+                    OUT_OF_MEMORY));
+    }
+
+    private static final String OUT_OF_MEMORY = "blockrun: out of memory: the JVM's heap is too small for this run;"
+            + " give it more with BLOCKRUN_JAVA_OPTS=-Xmx2g (or more)";
+
+    /**
+     * A failure found only after the last row, once some output is complete: every output stays
+     * as it was, the comparison's verdict is not printed, and no temporary file is left.
+     */
+    @ParameterizedTest(name = "{0}")
+    @MethodSource("lateFailures")
+    void lateFailureLeavesEveryOutputAsItWas(String name, List<List<String>> outputs, String javaOptions, int exit,
+            String message, @TempDir Path dir) throws IOException {
+        Map<String, byte[]> old = new java.util.TreeMap<>();
+        List<String> args = new ArrayList<>(SIX_SAMPLES);
+        for (List<String> output : outputs) {
+            args.addAll(output);
+            String file = output.get(1);
+            if (file.equals("ref.csv")) {
+                Files.writeString(dir.resolve(file), LONGER_REFERENCE);
+            } else {
+                old.put(file, file.endsWith(".png") ? OLD_PNG : OLD_CSV);
+                Files.write(dir.resolve(file), old.get(file));
+            }
+        }
+        Map<String, Long> modified = new java.util.TreeMap<>();
+        for (String file : old.keySet()) {
+            Files.setLastModifiedTime(dir.resolve(file), java.nio.file.attribute.FileTime.fromMillis(1_000_000_000_000L));
+            modified.put(file, Files.getLastModifiedTime(dir.resolve(file)).toMillis());
+        }
+        Launcher.Result result = Launcher.exec(Launcher.BLOCKRUN, dir, null, args,
+                Map.of("BLOCKRUN_JAVA_OPTS", javaOptions));
+        assertEquals(exit, result.exit(), result.err());
+        assertEquals(List.of(message), result.errLines());
+        assertEquals("", result.out(), "no verdict, no table");
+        for (Map.Entry<String, byte[]> file : old.entrySet()) {
+            assertArrayEquals(file.getValue(), Files.readAllBytes(dir.resolve(file.getKey())), file.getKey());
+            assertEquals(modified.get(file.getKey()), Files.getLastModifiedTime(dir.resolve(file.getKey())).toMillis(),
+                    file.getKey() + " untouched");
+        }
+        List<String> names = new ArrayList<>(old.keySet());
+        if (outputs.stream().anyMatch(o -> o.get(1).equals("ref.csv"))) {
+            names.add("ref.csv");
+        }
+        try (Stream<Path> files = Files.list(dir)) {
+            assertEquals(names.stream().sorted().toList(), files.map(p -> p.getFileName().toString()).sorted().toList());
+        }
+    }
+
+    static Stream<Arguments> placesTaken() {
+        return Stream.of(Arguments.of("p.png", "out.csv"), Arguments.of("out.csv", "p.png"));
+    }
+
+    /**
+     * A file whose place a folder takes while the run goes on cannot be replaced: the run fails
+     * when it commits its outputs, the CSV first, then the plot. An output committed before the
+     * failing one has its own file put back: the same file, its inode and time unchanged.
+     */
+    @ParameterizedTest(name = "{0} taken by a folder")
+    @MethodSource("placesTaken")
+    void outputThatCannotTakeItsPlaceLeavesTheOthersAsTheyWere(String taken, String other, @TempDir Path dir)
+            throws Exception {
+        writeOld(dir);
+        Path kept = dir.resolve(other);
+        byte[] bytes = Files.readAllBytes(kept);
+        Files.setLastModifiedTime(kept, java.nio.file.attribute.FileTime.fromMillis(1_000_000_000_000L));
+        Object inode = Files.getAttribute(kept, "unix:ino");
+        ProcessBuilder builder = new ProcessBuilder(Launcher.BLOCKRUN.toAbsolutePath().toString(), "scaler",
+                "--input-file", "-", "--output-file", "out.csv", "--plot", "p.png")
+                .directory(dir.toFile()).redirectErrorStream(true).redirectOutput(dir.resolve("log").toFile());
+        builder.environment().putAll(UNCHECKED);
+        Process run = builder.start();
+        try (java.io.Writer in = new java.io.OutputStreamWriter(run.getOutputStream(), StandardCharsets.UTF_8)) {
+            in.write("time,u\n0,1\n1,2\n");
+            in.flush();
+            // Both temporary files are open before the first sample.
+            long open = 0;
+            while (open < 2) {
+                assertTrue(run.isAlive(), () -> "ended early: " + read(dir.resolve("log")));
+                Thread.sleep(20);
+                try (Stream<Path> files = Files.list(dir)) {
+                    open = files.filter(p -> p.getFileName().toString().endsWith(".tmp")).count();
+                }
+            }
+            Files.delete(dir.resolve(taken));
+            Files.createDirectories(dir.resolve(taken).resolve("results"));
+        }
+        assertTrue(run.waitFor(60, TimeUnit.SECONDS));
+        assertEquals(3, run.exitValue(), read(dir.resolve("log")));
+        assertEquals("blockrun: " + taken + ": cannot write: Is a directory\n", read(dir.resolve("log")));
+        assertArrayEquals(bytes, Files.readAllBytes(kept));
+        assertEquals(inode, Files.getAttribute(kept, "unix:ino"), "the same file");
+        assertEquals(1_000_000_000_000L, Files.getLastModifiedTime(kept).toMillis());
+        try (Stream<Path> files = Files.list(dir)) {
+            assertEquals(List.of("log", "out.csv", "p.png"), files.map(p -> p.getFileName().toString()).sorted().toList());
+        }
+    }
+
     @Test
     void successReplacesTheTargetOfALinkAndKeepsItsPermissions(@TempDir Path dir) throws IOException {
         Path real = Files.createDirectories(dir.resolve("results")).resolve("out.csv");

@@ -6,11 +6,12 @@ import static org.junit.jupiter.api.Assertions.assertTrue;
 import java.nio.file.Path;
 import java.util.List;
 
+import org.junit.jupiter.api.Test;
 import org.junit.jupiter.api.io.TempDir;
 import org.junit.jupiter.params.ParameterizedTest;
 import org.junit.jupiter.params.provider.CsvSource;
 
-/** The plot's decimation, in this JVM: what a million samples leave to be drawn. */
+/** The plot's decimation and selection, in this JVM: what the samples leave to be drawn. */
 class PlotterTest {
     private static final int SAMPLES = 1_000_000;
 
@@ -22,7 +23,7 @@ class PlotterTest {
     @CsvSource({"0, 7", "1, -7", "499999, 7", "524288, -7", "524287, 7", "999999, -7", "123457, 1e300"})
     void singleSampleSpikeSurvivesDecimation(int at, double spike, @TempDir Path dir) {
         Plotter plotter = new Plotter(dir.resolve("p.svg").toString(), Plotter.DEFAULT_SIZE, Plotter.Style.STEPS,
-                List.of("time", "u", "y"), List.of("u", "y"), 1, System.err);
+                List.of("time", "u", "y"), List.of("u"), List.of("y"), List.of(), null, null, System.err);
         double[] row = new double[3];
         for (int k = 0; k < SAMPLES; k++) {
             row[0] = k * 1e-3;
@@ -64,6 +65,28 @@ class PlotterTest {
         assertEquals(u[0][u[0].length - 1], (SAMPLES - 1) * 1e-3);
 
         // Drawn by blockrun's own runs: the JDK's font code would trip this JVM's checked JNI.
+        plotter.abandon();
+    }
+
+    /** Of a million rows, a window keeps its own as they came, and the series chosen; the rest cost nothing. */
+    @Test
+    void windowAndSignalsKeepOnlyTheirSamples(@TempDir Path dir) {
+        Plotter plotter = new Plotter(dir.resolve("p.svg").toString(), Plotter.DEFAULT_SIZE, Plotter.Style.STEPS,
+                List.of("time", "u", "y", "x"), List.of("u"), List.of("y"), List.of("x"), "x", "0.25:0.5", System.err);
+        double[] row = new double[4];
+        for (int k = 0; k < SAMPLES; k++) {
+            row[0] = k / 1000.0;
+            row[1] = k;
+            row[2] = -k;
+            row[3] = 10.0 * k;
+            plotter.row(row);
+        }
+        double[][] x = plotter.points(0);
+        assertEquals(251, x[0].length, "one point per sample from 0.25 to 0.5: no column was merged");
+        for (int i = 0; i < x[0].length; i++) {
+            assertEquals((250 + i) / 1000.0, x[0][i]);
+            assertEquals(10.0 * (250 + i), x[1][i]);
+        }
         plotter.abandon();
     }
 }

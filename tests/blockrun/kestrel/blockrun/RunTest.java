@@ -136,6 +136,56 @@ class RunTest {
         assertEquals("after the last sample: term()", model.get(model.size() - 1));
     }
 
+    static Stream<Arguments> reportedParameters() {
+        return Stream.of(
+            Arguments.of(List.of("threeterm", "--set", "Kp=5", "--set", "Ki=-0", "--set", "Kd=2.5e-7"),
+                    "threeterm: Kp = 5.0, Ki = -0.0, Kd = 2.5E-7, T = 0.1",
+                    List.of("setKp(5.0)", "setKi(-0.0)", "setKd(2.5E-7)"),
+                    List.of("getKp() = 5.0", "getKi() = -0.0", "getKd() = 2.5E-7")),
+            Arguments.of(List.of("halfstep", "--set", "slope=7", "--step-size", "0.25"),
+                    "halfstep: gain = 2.0, initial value = 10.0, slope = 7.0, T = 0.25", List.of("setSlope(7.0)"),
+                    List.of("getIntegratorGain() = 2.0", "getIntegratorInit() = 10.0", "getSlope() = 7.0")),
+            // startTime has no getter: the value set is the value shown, else the one after init.
+            Arguments.of(List.of("slopeacc", "--set", "startTime=19.5"),
+                    "slopeacc: gain = 5.0, initial value = 3.0, slope = 2.0, startTime = 19.5, T = 0.5",
+                    List.of("setStartTime(19.5)"),
+                    List.of("getIntegratorGain() = 5.0", "getIntegratorInit() = 3.0", "getSlope() = 2.0")),
+            Arguments.of(List.of("slopeacc", "--start-time", "18"),
+                    "slopeacc: gain = 5.0, initial value = 3.0, slope = 2.0, startTime = 20.0, T = 0.5", List.of(),
+                    List.of("getIntegratorGain() = 5.0", "getIntegratorInit() = 3.0", "getSlope() = 2.0")),
+            // init(true) loads the gain from initGain: the getter reads back what the field gave.
+            Arguments.of(List.of("scaler", "--set", "initGain=3"), "scaler: gain = 3.0",
+                    List.of("field initGain = 3.0"), List.of("getGain() = 3.0")),
+            Arguments.of(List.of("runsum", "--set", "gain=1e-300", "--set", "initGain=3"), "runsum: gain = 1.0E-300",
+                    List.of("field initGain = 3.0", "setGain(1.0E-300)"), List.of("getGain() = 1.0E-300")),
+            Arguments.of(List.of("lagdiff"), "lagdiff: no parameters, T = 1.0", List.of(), List.of()),
+            Arguments.of(List.of("recur"), "recur: no parameters", List.of(), List.of()));
+    }
+
+    /**
+     * The plot's title shows each parameter as the block holds it after the run: read back
+     * through its getter (which the trace shows with the value it returned), or, without one, as
+     * set; the trace shows each value set as it was stored.
+     */
+    @ParameterizedTest(name = "{0}")
+    @MethodSource("reportedParameters")
+    void titleAndTraceReportTheParameters(List<String> run, String title, List<String> stored, List<String> read,
+            @TempDir Path dir) throws IOException {
+        List<String> args = new ArrayList<>(run);
+        args.addAll(List.of("--plot", "p.svg", "--trace"));
+        // The JDK's own font rasteriser trips checked JNI, so plots are drawn without it.
+        Launcher.Result result = Launcher.exec(Launcher.BLOCKRUN, dir, null, args, Map.of("BLOCKRUN_JAVA_OPTS", ""));
+        assertEquals(0, result.exit(), result.err());
+        assertTrue(Files.readString(dir.resolve("p.svg")).contains(">" + title + "<"), "title " + title);
+        String before = "before sample 0: ";
+        assertEquals(stored, result.errLines().stream().filter(l -> l.startsWith(before) && !l.contains("(intInfo=")
+                && !l.contains("init(true)") && !l.contains("ErrorStatus()")).map(l -> l.substring(before.length()))
+                .toList());
+        String after = "after the last sample: ";
+        assertEquals(read, result.errLines().stream().filter(l -> l.startsWith(after) && !l.endsWith("term()"))
+                .map(l -> l.substring(after.length())).toList());
+    }
+
     static Stream<Arguments> comparisons() {
         // The reference is the run's own output with y of the row at time 0.2 replaced.
         return Stream.of(
@@ -155,7 +205,7 @@ class RunTest {
             Arguments.of("1000.0003", List.of("--rel-tol", "5e-8", "--abs-tol", "5e-5", "--ulp-tol", "2"), 1, ": FAIL"),
             Arguments.of("1000.0003", List.of("--rel-tol", "5e-8", "--abs-tol", "2e-4"), 0, ": pass"),
             Arguments.of("NaN", List.of("--abs-tol", "1e300", "--ulp-tol", "9000000000000000000"), 1,
-                    "NaN against a number at time 0.2: FAIL"));
+                    "1000.0002 against the reference's NaN at time 0.2: FAIL"));
     }
 
     @ParameterizedTest(name = "y = {0} {1}")
@@ -253,7 +303,8 @@ class RunTest {
 
     @Test
     void stepSizeOverridesTheFileSpacing(@TempDir Path dir) throws IOException {
-        Files.writeString(dir.resolve("in.csv"), "time,u\n0,1\n1,2\n3,3\n");
+        // The first two times agree with the step; the later ones need not (a drifting clock).
+        Files.writeString(dir.resolve("in.csv"), "time,u\n0,1\n0.5,2\n3,3\n");
         Csv out = Csv.parse(Launcher.runIn(dir, "halfstep", "--input-file", "in.csv", "--step-size", "0.5",
                 "--output-file", "-").out());
         assertArrayEquals(new double[] {20.0, 21.5, 24.0}, out.column("y"));
@@ -352,7 +403,8 @@ class RunTest {
                 List.of("threeterm", "--set", "Kd=0", "--stop-time", "100", "--plot", "p.svg"),
                 Map.of("BLOCKRUN_JAVA_OPTS", ""));
         assertEquals(0, plotted.exit(), plotted.err());
-        assertEquals(List.of(kd, "blockrun: warning: y is NaN at every sample, so the plot has no line for it"),
+        assertEquals(List.of(kd, "blockrun: warning: 2001 plotted samples are NaN or infinite, the first in y at time"
+                + " 0.0; the plot marks them on the time axis, and has no line for y, which has no finite value"),
                 plotted.errLines());
         String svg = Files.readString(dir.resolve("p.svg"));
         assertTrue(svg.contains(">y (all NaN)<") && svg.contains(">time (s)<"), "legend and axis");
@@ -363,8 +415,9 @@ class RunTest {
         Files.writeString(dir.resolve("in.csv"), "time,u\n0,inf\n1,-inf\n");
         Launcher.Result infinite = Launcher.exec(Launcher.BLOCKRUN, dir, null,
                 List.of("scaler", "--input-file", "in.csv", "--plot", "inf.svg"), Map.of("BLOCKRUN_JAVA_OPTS", ""));
-        assertEquals(List.of("blockrun: warning: u, y are NaN or infinite at every sample, so the plot has no line for"
-                + " them"), infinite.errLines());
+        assertEquals(List.of("blockrun: warning: 4 plotted samples are NaN or infinite, the first in u at time 0.0; the"
+                + " plot marks them on the time axis, and has no line for u, y, which have no finite value"),
+                infinite.errLines());
         assertTrue(Files.readString(dir.resolve("inf.svg")).contains(">y (no finite value)<"), "legend");
     }
 

@@ -7,14 +7,16 @@ import Kestrel.SequentialDataProcessing.GainModelBlock;
 import Kestrel.SequentialDataProcessing.ModelBlock;
 import Kestrel.SequentialDataProcessing.UserCodeBlock;
 
+import java.lang.reflect.Method;
+import java.lang.reflect.Modifier;
 import java.math.BigDecimal;
 import java.util.ArrayList;
 import java.util.List;
 import java.util.stream.Stream;
 
+import kestrel.blocks.Block;
 import kestrel.blocks.Blocks;
-import kestrel.blocks.Blocks.Block;
-import kestrel.blocks.Blocks.Parameter;
+import kestrel.blocks.Parameter;
 
 import org.junit.jupiter.api.DynamicTest;
 import org.junit.jupiter.api.TestFactory;
@@ -23,8 +25,8 @@ import org.junit.jupiter.api.TestFactory;
  * The catalogue against the host classes and the real libraries, in a JVM of its own so that
  * each library is first used here: the counts of the host class, every parameter's value at
  * load and after an init call, each setter and getter, and the worked example's outputs and
- * next states, bit for bit. A wrong number in blocks/catalogue.txt fails here, not as a wrong
- * default in blockrun, a plot or a test that trusts the catalogue.
+ * next states, bit for bit. A wrong number in the catalogue (kestrel.blocks.Blocks) fails here,
+ * not as a wrong default in blockrun, a plot or a test that trusts the catalogue.
  */
 class CatalogueTest {
     @TestFactory
@@ -59,6 +61,19 @@ class CatalogueTest {
             if (parameter.hasGetter()) {
                 double expected = parameter.resetByInit() ? parameter.initValue() : parameter.loadValue();
                 assertBits(expected, parameter.get(object), parameter + " after init");
+            }
+        }
+        // The names a trace and the fuzz targets' exports give the setters and getters are the
+        // host class's native methods.
+        for (Parameter<T> parameter : block.parameters()) {
+            if (parameter.hasSetter() && !parameter.isField()) {
+                assertNative(host.getMethod(parameter.setterName(), double.class), parameter + "'s setter");
+            }
+            if (parameter.hasGetter() && !parameter.isField()) {
+                assertNative(host.getMethod(parameter.getterName()), parameter + "'s getter");
+            }
+            if (parameter.isField()) {
+                assertEquals(double.class, host.getField(parameter.name()).getType(), parameter + " is a double field");
             }
         }
         // Each setter reaches what its getter reads.
@@ -124,6 +139,10 @@ class CatalogueTest {
                 assertBits(expected[k], nextStates[i], block + " sample " + k + ": next " + block.states().get(i));
             }
         }
+    }
+
+    private static void assertNative(Method method, String what) {
+        assertTrue(Modifier.isNative(method.getModifiers()), what + " " + method.getName() + " is native");
     }
 
     private static void assertBits(double expected, double actual, String what) {

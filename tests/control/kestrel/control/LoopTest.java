@@ -8,8 +8,8 @@ import static org.junit.jupiter.api.Assertions.assertThrows;
 import java.util.List;
 import java.util.Map;
 import java.util.stream.IntStream;
-import kestrel.drive.BlockKind;
-import kestrel.drive.BlockKinds;
+import kestrel.blocks.Block;
+import kestrel.blocks.Blocks;
 import kestrel.drive.Trace;
 import org.junit.jupiter.params.ParameterizedTest;
 import org.junit.jupiter.params.provider.CsvSource;
@@ -18,7 +18,7 @@ import org.junit.jupiter.api.Test;
 
 /** threeterm as a PI controller around runsum and around recur. */
 class LoopTest {
-    private static final BlockKind THREETERM = BlockKinds.named("threeterm");
+    private static final Block<?> THREETERM = Blocks.named("threeterm");
     private static final double T = 0.5;
     private static final int N = 60;
     private static final double[] TIME = IntStream.range(0, N).mapToDouble(k -> k * T).toArray();
@@ -46,7 +46,7 @@ class LoopTest {
         "recur  | 0, 1, 0, 1.5, -1.5  | 0, 1, 0.5, 2, -0.25 | 0, 1, -0.5, 2.5, -2.75  | 0, 0, 2, 0, 3 | 0, 0, 0.5, 0.5, 1.25"})
     void theFirstSamplesFollowTheBlockEquations(String plant, String e, String u, String y, String x0, String x1) {
         // An earlier run leaves recur's output at 7, which init(true) keeps: the loop must not read it.
-        new OpenLoop(BlockKinds.named(plant), plantSettings(plant), ParameterOrder.HOST, T, Trace.NONE)
+        new OpenLoop(Blocks.named(plant), plantSettings(plant), ParameterOrder.HOST, T, Trace.NONE)
                 .run(new double[] {0}, new double[] {7});
         Table run = loop(plant, ParameterOrder.HOST).run(TIME, STEP);
         assertEquals(List.of("time", "r", "e", "u", "y", "controller.x0", "controller.x1"), run.names());
@@ -64,12 +64,12 @@ class LoopTest {
         // A derivative term and a slow ramp of r, so that every term of the controller is at work.
         Map<String, Double> pid = Map.of("Kp", 0.3, "Ki", 0.7, "Kd", 0.01);
         double[] r = IntStream.range(0, N).mapToDouble(k -> k == 0 ? 0 : 1 + 0.01 * k).toArray();
-        Loop loop = new Loop(THREETERM, pid, BlockKinds.named(plant), plantSettings(plant), order, T, Trace.NONE);
+        Loop loop = new Loop(THREETERM, pid, Blocks.named(plant), plantSettings(plant), order, T, Trace.NONE);
         Table run = loop.run(TIME, r);
-        Table plantAlone = new OpenLoop(BlockKinds.named(plant), plantSettings(plant), order, T, Trace.NONE)
+        Table plantAlone = new OpenLoop(Blocks.named(plant), plantSettings(plant), order, T, Trace.NONE)
                 .run(TIME, run.column("u"));
         assertArrayEquals(bits(run.column("y")), bits(plantAlone.column("y")));
-        for (String state : BlockKinds.named(plant).states()) {
+        for (String state : Blocks.named(plant).states()) {
             assertArrayEquals(bits(run.column("plant." + state)), bits(plantAlone.column(state)));
         }
         Table controllerAlone = new OpenLoop(THREETERM, pid, order, T, Trace.NONE).run(TIME, run.column("e"));
@@ -81,7 +81,7 @@ class LoopTest {
     @ParameterizedTest
     @EnumSource(ParameterOrder.class)
     void aPidLoopAroundTheIntegratorSettlesOnItsSetPoint(ParameterOrder order) {
-        Loop loop = new Loop(THREETERM, Map.of("Kp", 0.6, "Ki", 0.2, "Kd", 1e-3), BlockKinds.named("runsum"),
+        Loop loop = new Loop(THREETERM, Map.of("Kp", 0.6, "Ki", 0.2, "Kd", 1e-3), Blocks.named("runsum"),
                 plantSettings("runsum"), order, T, Trace.NONE);
         StepMetrics.Result metrics = loop.metrics(loop.run(TIME, STEP), StepMetrics.DEFAULT_SETTLING_BAND);
         assertEquals(1.0, metrics.get("steady_state"), 1e-4);
@@ -92,7 +92,7 @@ class LoopTest {
     void aDryRunFollowsANanAroundTheLoop() {
         // Kd = 0 in init order: u(0) is NaN; runsum's y(1) is the NaN sum, and x0 enters sample 1
         // as the NaN that the init branch made. e turns NaN only at sample 2.
-        Loop loop = new Loop(THREETERM, Map.of("Kd", 0.0), BlockKinds.named("runsum"), Map.of(), ParameterOrder.INIT,
+        Loop loop = new Loop(THREETERM, Map.of("Kd", 0.0), Blocks.named("runsum"), Map.of(), ParameterOrder.INIT,
                 T, Trace.NONE);
         List<NonFinite.Finding> findings = loop.dryRun(NonFinite.DRY_RUN_SAMPLES, TIME, STEP);
         assertEquals(List.of("u 0", "y 1", "controller.x0 1"),
@@ -104,8 +104,8 @@ class LoopTest {
         double[] time = IntStream.range(0, 100).mapToDouble(k -> k * 0.1).toArray();
         double[] setPoint = IntStream.range(0, 100).mapToDouble(k -> k == 0 ? 0 : 1).toArray();
         // As in Loop's documentation:
-        Loop loop = new Loop(BlockKinds.named("threeterm"), Map.of("Kp", 0.5, "Ki", 1.0, "Kd", 0.0),
-                BlockKinds.named("runsum"), Map.of(), ParameterOrder.HOST, 0.1, Trace.NONE);
+        Loop loop = new Loop(Blocks.named("threeterm"), Map.of("Kp", 0.5, "Ki", 1.0, "Kd", 0.0),
+                Blocks.named("runsum"), Map.of(), ParameterOrder.HOST, 0.1, Trace.NONE);
         Table run = loop.run(time, setPoint);
         StepMetrics.Result metrics = loop.metrics(run, StepMetrics.DEFAULT_SETTLING_BAND);
         assertEquals(100, run.rows());
@@ -115,22 +115,22 @@ class LoopTest {
     @Test
     void theRolesTakeOnlyBlocksWithOneInputAndOneOutput() {
         assertEquals("a loop's controller is a user-code block with one input and one output, which runsum is not",
-                assertThrows(IllegalArgumentException.class, () -> new Loop(BlockKinds.named("runsum"), Map.of(),
-                        BlockKinds.named("recur"), Map.of(), ParameterOrder.HOST, T, Trace.NONE)).getMessage());
+                assertThrows(IllegalArgumentException.class, () -> new Loop(Blocks.named("runsum"), Map.of(),
+                        Blocks.named("recur"), Map.of(), ParameterOrder.HOST, T, Trace.NONE)).getMessage());
         assertEquals("a loop's plant is a block with one input and one output, which lagdiff is not",
                 assertThrows(IllegalArgumentException.class, () -> new Loop(THREETERM, Map.of(),
-                        BlockKinds.named("lagdiff"), Map.of(), ParameterOrder.HOST, T, Trace.NONE)).getMessage());
+                        Blocks.named("lagdiff"), Map.of(), ParameterOrder.HOST, T, Trace.NONE)).getMessage());
     }
 
     @Test
     void aUserCodePlantAddsItsStates() {
-        Loop loop = new Loop(THREETERM, PI, BlockKinds.named("halfstep"), Map.of(), ParameterOrder.HOST, T, Trace.NONE);
+        Loop loop = new Loop(THREETERM, PI, Blocks.named("halfstep"), Map.of(), ParameterOrder.HOST, T, Trace.NONE);
         assertEquals(List.of("time", "r", "e", "u", "y", "controller.x0", "controller.x1", "plant.x"), loop.columns());
         assertEquals(N, loop.run(TIME, STEP).rows());
     }
 
     private static Loop loop(String plant, ParameterOrder order) {
-        return new Loop(THREETERM, PI, BlockKinds.named(plant), plantSettings(plant), order, T, Trace.NONE);
+        return new Loop(THREETERM, PI, Blocks.named(plant), plantSettings(plant), order, T, Trace.NONE);
     }
 
     private static double[] numbers(String list) {

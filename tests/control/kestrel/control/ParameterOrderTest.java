@@ -10,8 +10,8 @@ import java.util.Arrays;
 import java.util.List;
 import java.util.Map;
 import java.util.stream.IntStream;
-import kestrel.drive.BlockKind;
-import kestrel.drive.BlockKinds;
+import kestrel.blocks.Block;
+import kestrel.blocks.Blocks;
 import kestrel.drive.Trace;
 import org.junit.jupiter.api.Test;
 import org.junit.jupiter.params.ParameterizedTest;
@@ -19,7 +19,7 @@ import org.junit.jupiter.params.provider.CsvSource;
 
 /** threeterm started in either order, and the non-finite results its parameters make it compute. */
 class ParameterOrderTest {
-    private static final BlockKind THREETERM = BlockKinds.named("threeterm");
+    private static final Block<?> THREETERM = Blocks.named("threeterm");
     private static final double T = 0.1;
     private static final double[] TIME = IntStream.range(0, 20).mapToDouble(k -> k * T).toArray();
     private static final double[] STEP = IntStream.range(0, 20).mapToDouble(k -> k == 0 ? 0 : 1).toArray();
@@ -99,7 +99,7 @@ class ParameterOrderTest {
                 () -> ParameterOrder.HOST.start(THREETERM, Map.of("Kx", 1.0), T, Trace.NONE));
         assertEquals("unknown parameter 'Kx' for threeterm: use Kp, Ki, Kd", e.getMessage());
         assertEquals("unknown parameter 'Kp' for lagdiff: it has none", assertThrows(IllegalArgumentException.class,
-                () -> ParameterOrder.INIT.start(BlockKinds.named("lagdiff"), Map.of("Kp", 1.0), T, Trace.NONE))
+                () -> ParameterOrder.INIT.start(Blocks.named("lagdiff"), Map.of("Kp", 1.0), T, Trace.NONE))
                 .getMessage());
         assertEquals("unknown parameter order 'first': use host or init",
                 assertThrows(IllegalArgumentException.class, () -> ParameterOrder.named("first")).getMessage());

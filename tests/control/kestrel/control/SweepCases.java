@@ -3,7 +3,7 @@ package kestrel.control;
 import java.util.List;
 import java.util.Map;
 import java.util.stream.IntStream;
-import kestrel.drive.BlockKinds;
+import kestrel.blocks.Blocks;
 
 /**
  * The sweep of {@link SweepTest}: threeterm around runsum, Kp by Kd in init order (so that the
@@ -25,9 +25,9 @@ final class SweepCases {
 
     static Sweep.Case sweep(String plant) {
         return plant.equals("runsum")
-                ? Sweep.loop(BlockKinds.named("threeterm"), Map.of("Ki", 0.5), BlockKinds.named("runsum"),
+                ? Sweep.loop(Blocks.named("threeterm"), Map.of("Ki", 0.5), Blocks.named("runsum"),
                         Map.of("initGain", 2.0), ParameterOrder.INIT, T, TIME, STEP, StepMetrics.DEFAULT_SETTLING_BAND)
-                : Sweep.loop(BlockKinds.named("threeterm"), Map.of("Kp", 0.4, "Kd", 0.0), BlockKinds.named("recur"),
+                : Sweep.loop(Blocks.named("threeterm"), Map.of("Kp", 0.4, "Kd", 0.0), Blocks.named("recur"),
                         Map.of(), ParameterOrder.HOST, T, TIME, STEP, StepMetrics.DEFAULT_SETTLING_BAND);
     }
 

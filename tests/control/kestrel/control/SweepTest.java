@@ -10,7 +10,7 @@ import java.util.Arrays;
 import java.util.Collections;
 import java.util.List;
 import java.util.Map;
-import kestrel.drive.BlockKinds;
+import kestrel.blocks.Blocks;
 import kestrel.drive.Trace;
 import org.junit.jupiter.api.Test;
 import org.junit.jupiter.params.ParameterizedTest;
@@ -50,8 +50,8 @@ class SweepTest {
         assertEquals("0.2,0.0," + String.join(",", Collections.nCopies(10, "nan")), rows.get(0));
         assertEquals("0.6,0.002,", rows.get(8).substring(0, 10));
         // The row of a case is the metrics of the single run with those values.
-        Loop single = new Loop(BlockKinds.named("threeterm"), Map.of("Ki", 0.5, "Kp", 0.4, "Kd", 0.001),
-                BlockKinds.named("runsum"), Map.of("initGain", 2.0), ParameterOrder.INIT, SweepCases.T, Trace.NONE);
+        Loop single = new Loop(Blocks.named("threeterm"), Map.of("Ki", 0.5, "Kp", 0.4, "Kd", 0.001),
+                Blocks.named("runsum"), Map.of("initGain", 2.0), ParameterOrder.INIT, SweepCases.T, Trace.NONE);
         StepMetrics.Result metrics = single.metrics(single.run(SweepCases.TIME, SweepCases.STEP),
                 StepMetrics.DEFAULT_SETTLING_BAND);
         assertEquals("0.4,0.001," + String.join(",", Arrays.stream(metrics.values()).mapToObj(StepMetrics::format).toList()),
@@ -74,7 +74,7 @@ class SweepTest {
         Kestrel.SequentialDataProcessing.DadudUcbIntegratorTest halfstep =
                 new Kestrel.SequentialDataProcessing.DadudUcbIntegratorTest();
         halfstep.setSlope(5.0);
-        Catalogue.restoreLoadValues(BlockKinds.named("halfstep"));
+        Catalogue.restoreLoadValues(Blocks.named("halfstep"));
         assertEquals(0.0, halfstep.getSlope());
     }
 

@@ -12,8 +12,7 @@ import kestrel.docsplots.TransferFunctions;
 import kestrel.docsplots.TransferFunctions.Block;
 import kestrel.docsplots.TransferFunctions.Complex;
 import kestrel.docsplots.TransferFunctions.Path;
-import kestrel.drive.BlockKind;
-import kestrel.drive.BlockKinds;
+import kestrel.blocks.Blocks;
 import kestrel.drive.Driver;
 import kestrel.drive.Trace;
 import org.junit.jupiter.params.ParameterizedTest;
@@ -63,15 +62,15 @@ class FrequencyResponseTest {
      */
     static double[] run(Block block, Path path, double f, int samples) {
         double w = 2.0 * Math.PI * f;
-        BlockKind kind = BlockKinds.named(block.name());
-        Driver driver = Driver.of(kind, Trace.NONE);
+        kestrel.blocks.Block<?> entry = Blocks.named(block.name());
+        Driver driver = Driver.of(entry, Trace.NONE);
         Map<String, Double> settings = new LinkedHashMap<>();
         for (String setter : path.setters()) {
             String[] nameValue = setter.split("=");
             settings.put(nameValue[0], Double.parseDouble(nameValue[1]));
         }
         driver.start(settings, block.samplePeriod());
-        double[] inputs = new double[kind.inputs().size()];
+        double[] inputs = new double[entry.inputs().size()];
         double[] output = new double[1];
         double[] y = new double[samples];
         for (int k = 0; k < samples; ++k) {

@@ -3,6 +3,7 @@ package kestrel.jvmtests;
 import static org.junit.jupiter.api.Assertions.assertEquals;
 
 import java.util.List;
+import kestrel.reference.Reference;
 import org.junit.jupiter.params.ParameterizedTest;
 import org.junit.jupiter.params.provider.MethodSource;
 

@@ -11,9 +11,10 @@ import java.util.Random;
 import java.util.Set;
 import java.util.function.ObjDoubleConsumer;
 import java.util.function.Supplier;
+import kestrel.blocks.Block;
 import kestrel.blocks.Blocks;
-import kestrel.drive.BlockKind;
-import kestrel.drive.BlockKinds;
+import kestrel.blocks.Parameter;
+import kestrel.reference.Reference;
 
 /**
  * The random-run engine: a seeded, reproducible sequence of calls of one block's exports
@@ -424,7 +425,7 @@ final class RandomRun {
 
     /** The model blocks of the catalogue, in catalogue order. */
     static final List<String> MODEL_BLOCKS =
-            Blocks.all().stream().filter(block -> !block.isUserCode()).map(Blocks.Block::name).toList();
+            Blocks.all().stream().filter(block -> !block.isUserCode()).map(Block::name).toList();
 
 
     /** One model block's run: its host object, its reference and its tally. */
@@ -443,17 +444,17 @@ final class RandomRun {
         private final List<Op> ops = new ArrayList<>();
 
         ModelRun(String name, ModelPlan plan, long seed) {
-            BlockKind kind = BlockKinds.named(name);
+            Block<?> block = Blocks.named(name);
             this.plan = plan;
             this.random = new Random(seed);
             this.values = new Values(random);
             this.tally = new Tally(name, seed);
-            this.host = (ModelBlock) kind.create();
+            this.host = (ModelBlock) block.create();
             this.gainHost = host instanceof GainModelBlock gain ? gain : null;
             this.model = Reference.MODELS.get(name).get();
-            BlockKind.Parameter field = kind.parameter("initGain");
-            this.initGainField = field != null ? field.store() : null;
-            this.initGain = field != null ? field.afterInit() : 0.0;
+            Parameter<?> field = block.parameter("initGain");
+            this.initGainField = field != null ? field::set : null;
+            this.initGain = field != null ? field.initValue() : 0.0;
             if (!plan.fromLoadTime()) {
                 // init(true) and a step: what earlier users left in the library no longer
                 // matters, and recur, which keeps its output across init(true), is known.

@@ -7,6 +7,7 @@ import Kestrel.SequentialDataProcessing.DadudUcbRampTest;
 import Kestrel.SequentialDataProcessing.UserCodeBlock;
 import java.util.Locale;
 import java.util.function.Supplier;
+import kestrel.blocks.Block;
 import kestrel.blocks.Blocks;
 
 /**
@@ -42,7 +43,7 @@ enum UcbBlock {
     private final Supplier<Instance> factory;
 
     <B extends UserCodeBlock> UcbBlock(Supplier<B> create, CountFields<B> fields) {
-        Blocks.Block<?> entry = Blocks.named(name().toLowerCase(Locale.ROOT));
+        Block<?> entry = Blocks.named(name().toLowerCase(Locale.ROOT));
         this.n = entry.inputs().size();
         this.m = entry.outputs().size();
         this.p = entry.states().size();

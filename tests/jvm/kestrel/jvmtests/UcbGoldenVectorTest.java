@@ -6,6 +6,7 @@ import static org.junit.jupiter.api.Assertions.assertEquals;
 import Kestrel.SequentialDataProcessing.DadudUcbFirstTest;
 import java.util.Arrays;
 import java.util.Locale;
+import kestrel.blocks.Block;
 import kestrel.blocks.Blocks;
 import org.junit.jupiter.api.Test;
 import org.junit.jupiter.params.ParameterizedTest;
@@ -82,7 +83,7 @@ class UcbGoldenVectorTest {
     /** A user-code block added to the catalogue but not here would be left out of every random run. */
     @Test
     void everyUserCodeBlockOfTheCatalogueIsRun() {
-        assertEquals(Blocks.all().stream().filter(Blocks.Block::isUserCode).map(Blocks.Block::name).toList(),
+        assertEquals(Blocks.all().stream().filter(Block::isUserCode).map(Block::name).toList(),
                 Arrays.stream(UcbBlock.values()).map(block -> block.name().toLowerCase(Locale.ROOT)).toList());
     }
 

@@ -10,7 +10,10 @@ import java.util.IdentityHashMap;
 import java.util.List;
 import java.util.Locale;
 import java.util.Map;
+import kestrel.blocks.Block;
 import kestrel.blocks.Blocks;
+import kestrel.blocks.Parameter;
+import kestrel.reference.Reference;
 
 /**
  * One user-code-block library as a caller sees it, written again in Java: the exceptions of
@@ -22,7 +25,7 @@ import kestrel.blocks.Blocks;
 final class UcbOracle {
     final UcbBlock block;
     /** The block's catalogue entry: its parameters, their defaults, setters and getters. */
-    private final Blocks.Block<?> entry;
+    private final Block<?> entry;
 
     /** The block's parameters as the library holds them, in catalogue order. */
     final double[] parameters;
@@ -41,7 +44,7 @@ final class UcbOracle {
         for (int i = 0; i < parameters.length; ++i) parameters[i] = entry.parameters().get(i).loadValue();
     }
 
-    private static Blocks.Block<?> entry(UcbBlock block) {
+    private static Block<?> entry(UcbBlock block) {
         return Blocks.named(block.name().toLowerCase(Locale.ROOT));
     }
 
@@ -53,7 +56,7 @@ final class UcbOracle {
     /** The setters a block exports, by name, in catalogue order. */
     static List<String> setters(UcbBlock block) {
         List<String> setters = new ArrayList<>();
-        for (Blocks.Parameter<?> parameter : entry(block).parameters()) {
+        for (Parameter<?> parameter : entry(block).parameters()) {
             if (parameter.hasSetter()) setters.add(parameter.setterName());
         }
         return setters;
@@ -69,7 +72,7 @@ final class UcbOracle {
         UserCodeBlock host = block.create().host();
         block.exchange().flags(0, 1, 1).call(host);
         oracle.resetParameters();
-        for (Blocks.Parameter<?> parameter : oracle.entry.parameters()) {
+        for (Parameter<?> parameter : oracle.entry.parameters()) {
             if (parameter.hasSetter()) {
                 oracle.set(host, parameter.setterName(),
                         KNOWN.getOrDefault(parameter.name(), parameter.initValue() + 1.5));
@@ -81,7 +84,7 @@ final class UcbOracle {
     /** An init call: each parameter that it sets back to its default (halfstep's slope it keeps). */
     private void resetParameters() {
         for (int i = 0; i < parameters.length; ++i) {
-            Blocks.Parameter<?> parameter = entry.parameters().get(i);
+            Parameter<?> parameter = entry.parameters().get(i);
             if (parameter.resetByInit()) parameters[i] = parameter.initValue();
         }
     }
@@ -94,7 +97,7 @@ final class UcbOracle {
     /** Calls the setter on {@code host} and stores the value where the library does. */
     void set(UserCodeBlock host, String setter, double value) {
         for (int i = 0; i < parameters.length; ++i) {
-            Blocks.Parameter<?> parameter = entry.parameters().get(i);
+            Parameter<?> parameter = entry.parameters().get(i);
             if (setter.equals(parameter.setterName())) {
                 store(entry, host, parameter.name(), value);
                 parameters[i] = value;
@@ -104,14 +107,14 @@ final class UcbOracle {
         throw new IllegalArgumentException(block + " has no " + setter);
     }
 
-    private static <T> void store(Blocks.Block<T> entry, UserCodeBlock host, String name, double value) {
-        entry.set(entry.hostClass().cast(host), name, value);
+    private static void store(Block<?> entry, UserCodeBlock host, String name, double value) {
+        entry.set(host, name, value);
     }
 
     /** The getters a block exports, by name, in the order of {@link #readings}. */
     static List<String> getters(UcbBlock block) {
         List<String> getters = new ArrayList<>();
-        for (Blocks.Parameter<?> parameter : entry(block).parameters()) {
+        for (Parameter<?> parameter : entry(block).parameters()) {
             if (parameter.hasGetter()) getters.add(parameter.getterName());
         }
         return getters;
@@ -122,10 +125,9 @@ final class UcbOracle {
         return readings(entry, host);
     }
 
-    private static <T> double[] readings(Blocks.Block<T> entry, UserCodeBlock host) {
-        T typed = entry.hostClass().cast(host);
-        return entry.parameters().stream().filter(Blocks.Parameter::hasGetter)
-                .mapToDouble(parameter -> parameter.get(typed)).toArray();
+    private static double[] readings(Block<?> entry, UserCodeBlock host) {
+        return entry.parameters().stream().filter(Parameter::hasGetter)
+                .mapToDouble(parameter -> parameter.get(host)).toArray();
     }
 
     /** What the getters must return, as the oracle holds the parameters. */
@@ -183,16 +185,8 @@ final class UcbOracle {
         if (initFlag > 1) return;
 
         boolean initMode = initFlag != 0;
-        Reference.Step step = switch (block) {
-            case THREETERM -> Reference.threeTerm(inputs[0], realInfo[1], states, initMode,
-                    parameter("Kp"), parameter("Ki"), parameter("Kd"));
-            case HALFSTEP -> Reference.halfStep(inputs[0], realInfo[1], states[0], initMode,
-                    parameter("integratorGain"), parameter("integratorInit"));
-            case SLOPEACC -> Reference.slopeAcc(realInfo[0], realInfo[1], states[0], initMode,
-                    parameter("startTime"), parameter("slope"), parameter("integratorGain"),
-                    parameter("integratorInit"));
-            case LAGDIFF -> Reference.lagDiff(inputs[0], inputs[1], states[0], initMode);
-        };
+        Reference.Step step = Reference.UCB.get(entry.name())
+                .call(realInfo[0], realInfo[1], inputs, states, initMode, this::parameter);
         ((double[]) arguments[5])[0] = step.output();
         System.arraycopy(step.nextStates(), 0, (double[]) arguments[4], 0, block.p);
         if (initFlag == 1) System.arraycopy(step.states(), 0, states, 0, block.p);

@@ -1,15 +1,17 @@
-package kestrel.jvmtests;
+package kestrel.reference;
 
 import java.util.Map;
 import java.util.function.Supplier;
+import java.util.function.ToDoubleFunction;
 
 /**
  * The seven blocks' formulas written again in Java, operation by operation in the order and
  * grouping of each block's equations. Java rounds every double operation to binary64 and never
  * fuses a multiply and an add, so these are the golden values; the libraries must match them bit
- * for bit however they were compiled.
+ * for bit however they were compiled. The JVM tests, the examples' generator (the reference runs
+ * under examples/) and the JVM benchmark's plain Java models take them from here.
  */
-final class Reference {
+public final class Reference {
     private Reference() {
     }
 
@@ -17,13 +19,13 @@ final class Reference {
      * One user-code-block call: the output, the next states, and the states the computation
      * worked from (after the init adjustment on an init-mode call).
      */
-    record Step(double output, double[] nextStates, double[] states) {
+    public record Step(double output, double[] nextStates, double[] states) {
     }
 
     /** threeterm's filter time constant: no accessor reaches it and every init call zeroes it. */
-    static final double TF = 0.0;
+    public static final double TF = 0.0;
 
-    static Step threeTerm(double u, double T, double[] states, boolean initMode, double Kp,
+    public static Step threeTerm(double u, double T, double[] states, boolean initMode, double Kp,
             double Ki, double Kd) {
         double x0 = states[0];
         double x1 = states[1];
@@ -42,7 +44,7 @@ final class Reference {
         return new Step(y, new double[] {nextX0, nextX1}, new double[] {x0, x1});
     }
 
-    static Step halfStep(double u, double T, double state, boolean initMode, double g, double x0) {
+    public static Step halfStep(double u, double T, double state, boolean initMode, double g, double x0) {
         double c = state;
         if (initMode) {
             c = x0;
@@ -53,7 +55,7 @@ final class Reference {
         return new Step(y, new double[] {next}, new double[] {c});
     }
 
-    static Step slopeAcc(double t, double T, double state, boolean initMode, double ts, double s,
+    public static Step slopeAcc(double t, double T, double state, boolean initMode, double ts, double s,
             double g, double x0) {
         double c = state;
         if (initMode) c = x0;
@@ -66,7 +68,7 @@ final class Reference {
         return new Step(y, new double[] {next}, new double[] {c});
     }
 
-    static Step lagDiff(double u0, double u1, double state, boolean initMode) {
+    public static Step lagDiff(double u0, double u1, double state, boolean initMode) {
         double c = state;
         final double d = initMode ? 99.0 : c;
         final double y = d - u1;
@@ -74,31 +76,50 @@ final class Reference {
         return new Step(y, new double[] {u0}, new double[] {c});
     }
 
-    /** The variables of a model library and its lifecycle, as the Java side can observe them. */
+    /**
+     * A user-code block's formulas as one call: the time, the sample period, the inputs and the
+     * states, whether it is an init-mode call, and the block's parameters, read by name.
+     */
+    @FunctionalInterface
+    public interface UcbFormulas {
+        Step call(double t, double T, double[] u, double[] x, boolean initMode, ToDoubleFunction<String> parameter);
+    }
+
+    /** Each user-code block's formulas, by library name: what the oracle and the reference runs take. */
+    public static final Map<String, UcbFormulas> UCB = Map.of(
+            "threeterm", (t, T, u, x, init, p) -> threeTerm(u[0], T, x, init,
+                    p.applyAsDouble("Kp"), p.applyAsDouble("Ki"), p.applyAsDouble("Kd")),
+            "halfstep", (t, T, u, x, init, p) -> halfStep(u[0], T, x[0], init,
+                    p.applyAsDouble("integratorGain"), p.applyAsDouble("integratorInit")),
+            "slopeacc", (t, T, u, x, init, p) -> slopeAcc(t, T, x[0], init, p.applyAsDouble("startTime"),
+                    p.applyAsDouble("slope"), p.applyAsDouble("integratorGain"), p.applyAsDouble("integratorInit")),
+            "lagdiff", (t, T, u, x, init, p) -> lagDiff(u[0], u[1], x[0], init));
+
     /** Each model block's formulas, by library name: what the random runs and the reference runs take. */
-    static final Map<String, Supplier<Model>> MODELS = Map.of(
+    public static final Map<String, Supplier<Model>> MODELS = Map.of(
             "scaler", Scaler::new, "runsum", Runsum::new, "recur", Recur::new);
 
-    abstract static class Model {
-        double inputSignal;
-        double outputSignal;
-        double gain;
+    /** The variables of a model library and its lifecycle, as the Java side can observe them. */
+    public abstract static class Model {
+        public double inputSignal;
+        public double outputSignal;
+        public double gain;
 
-        abstract void init(boolean firstTime, double initGain);
+        public abstract void init(boolean firstTime, double initGain);
 
-        abstract void step();
+        public abstract void step();
 
-        void term() {
+        public void term() {
         }
     }
 
-    static final class Scaler extends Model {
-        Scaler() {
+    public static final class Scaler extends Model {
+        public Scaler() {
             gain = 1.22;
         }
 
         @Override
-        void init(boolean firstTime, double initGain) {
+        public void init(boolean firstTime, double initGain) {
             if (!firstTime) return;
             inputSignal = 0.0;
             outputSignal = 0.0;
@@ -106,20 +127,20 @@ final class Reference {
         }
 
         @Override
-        void step() {
+        public void step() {
             outputSignal = inputSignal * gain;
         }
     }
 
-    static final class Runsum extends Model {
-        double integratorState;
+    public static final class Runsum extends Model {
+        public double integratorState;
 
-        Runsum() {
+        public Runsum() {
             gain = 1.77;
         }
 
         @Override
-        void init(boolean firstTime, double initGain) {
+        public void init(boolean firstTime, double initGain) {
             if (firstTime) inputSignal = 0.0;
             integratorState = 0.0;
             if (!firstTime) return;
@@ -128,25 +149,25 @@ final class Reference {
         }
 
         @Override
-        void step() {
+        public void step() {
             outputSignal = integratorState * gain;
             integratorState = (1.0 * inputSignal) + integratorState;
         }
     }
 
     /** No gain: init leaves the output alone and reads no field. */
-    static final class Recur extends Model {
-        static final double FEEDBACK_COEFFICIENT = 1.0;
-        double filterState;
+    public static final class Recur extends Model {
+        public static final double FEEDBACK_COEFFICIENT = 1.0;
+        public double filterState;
 
         @Override
-        void init(boolean firstTime, double initGain) {
+        public void init(boolean firstTime, double initGain) {
             if (firstTime) inputSignal = 0.0;
             filterState = 0.0;
         }
 
         @Override
-        void step() {
+        public void step() {
             final double feedback = filterState * FEEDBACK_COEFFICIENT;
             outputSignal = inputSignal - feedback;
             filterState = outputSignal;

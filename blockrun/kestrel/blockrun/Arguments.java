@@ -1,0 +1,37 @@
+package kestrel.blockrun;
+
+import java.math.BigDecimal;
+import java.util.List;
+
+/**
+ * What the command line said, field by field: picocli fills each field through its option's
+ * binding ({@link Options}), the default where the option is not given. Nothing here is derived
+ * or checked; {@link Plan} does that once.
+ */
+final class Arguments {
+    String block;
+    String inputFile;
+    String delimiter;
+    String timeColumn;
+    String comment;
+    List<Options.Assignment> map = List.of();
+    String outputFile;
+    BigDecimal startTime;
+    BigDecimal stopTime;
+    BigDecimal stepSize;
+    String stimulus;
+    double amplitude;
+    double period;
+    List<Options.Assignment> settings = List.of();
+    String plot;
+    String plotSize;
+    Plotter.Style plotStyle;
+    String plotWindow;
+    String plotSignals;
+    String compare;
+    double absTol;
+    double relTol;
+    long ulpTol;
+    boolean trace;
+    boolean examples;
+}

@@ -1,0 +1,276 @@
+package kestrel.blockrun;
+
+import kestrel.blocks.Block;
+import kestrel.blocks.Blocks;
+
+import java.io.PrintStream;
+import java.math.BigDecimal;
+import java.math.BigInteger;
+import java.nio.file.Files;
+import java.nio.file.InvalidPathException;
+import java.nio.file.Path;
+import java.io.IOException;
+import java.util.ArrayList;
+import java.util.LinkedHashMap;
+import java.util.List;
+import java.util.Map;
+
+/**
+ * What a run needs, derived from the command line and checked once: the block and its --set
+ * values, the source of its samples, the sinks of its rows and the comparison. Every file is
+ * opened here, so that a path that cannot be read or written fails before the run; nothing after
+ * this looks at an option again.
+ */
+final class Plan {
+    final Block<?> block;
+    final Map<String, Double> settings;
+    /** realInfo[1] of a user-code block; NaN where the block takes none. */
+    final double samplePeriod;
+    final Source source;
+    /** The CSV file or the table; null with --compare and no --output-file, where the comparison is the answer. */
+    final RowSink result;
+    /** Null without --plot. */
+    final Plotter plotter;
+    /** Null without --compare. */
+    final Comparison comparison;
+    /** The result and the plot, each replaced only when the whole run has succeeded. */
+    final List<RowSink> sinks = new ArrayList<>();
+    final boolean trace;
+    /** What to tell the user before the run (the --set values make the block's init compute NaN), or null. */
+    final String warning;
+    /** What drove the block, for the plot's title. */
+    final String drive;
+    /** Where the comparison's verdict goes: never into the CSV on standard output. */
+    final PrintStream verdict;
+
+    private Plan(Arguments a, Options options, PrintStream out, PrintStream err) {
+        if (a.block == null) {
+            throw new UsageException("missing BLOCK: one of " + String.join(", ", Blocks.names())
+                    + " (or --examples, or --help)");
+        }
+        if (!Blocks.names().contains(a.block)) {
+            throw new UsageException("unknown block '" + a.block + "': use one of " + String.join(", ", Blocks.names()));
+        }
+        block = Blocks.named(a.block);
+        Map<String, String> map = map(a.map);
+        settings = parameters(block, a.settings);
+        options.checkCombinations();
+        check(block, a, map);
+        SignalReader.Format format = new SignalReader.Format(separator(a.delimiter), comment(a.comment, a.delimiter),
+                err);
+        trace = a.trace;
+        warning = block.initWarning(settings);
+        drive = a.inputFile != null ? "input " + (a.inputFile.equals("-") ? "from standard input" : a.inputFile)
+                : block.inputs().isEmpty() ? "no inputs"
+                : a.stimulus != null ? "stimulus " + a.stimulus : "the worked example's inputs";
+        verdict = "-".equals(a.outputFile) ? err : out;
+
+        if (a.inputFile != null) {
+            Source.File file = new Source.File(a.inputFile, block, map, format, a.timeColumn);
+            source = file;
+            samplePeriod = a.stepSize != null ? file.stepSize(a.stepSize)
+                    : block.isUserCode() ? file.periodFromSpacing() : Double.NaN;
+        } else {
+            BigDecimal step = a.stepSize != null ? a.stepSize : block.exampleStep();
+            BigDecimal start = a.startTime != null ? a.startTime : block.exampleStart();
+            BigDecimal stop = a.stopTime != null ? a.stopTime
+                    : start.add(step.multiply(BigDecimal.valueOf(block.exampleSamples() - 1L)));
+            Stimulus stimulus = a.stimulus != null ? Stimulus.shape(a.stimulus, a.amplitude, a.period)
+                    : (k, sinceStart, u) -> block.exampleInputs(sinceStart, u);
+            source = new Source.Grid(start, step, samples(start, stop, step), stimulus);
+            samplePeriod = step.doubleValue();
+        }
+
+        List<String> columns = block.columns();
+        RowSink resultSink = null;
+        Plotter plotSink = null;
+        Comparison compare = null;
+        boolean opened = false;
+        try {
+            resultSink = a.outputFile != null ? CsvWriter.open(a.outputFile, columns)
+                    : a.compare == null ? new TableWriter(out, columns) : null;
+            if (resultSink != null) {
+                sinks.add(resultSink);
+            }
+            if (a.plot != null) {
+                plotSink = new Plotter(a.plot, a.plotSize, a.plotStyle, columns, block.inputs(), block.outputs(),
+                        block.states(), a.plotSignals, a.plotWindow, err);
+                sinks.add(plotSink);
+            }
+            if (a.compare != null) {
+                compare = new Comparison(a.compare, block.outputs(), 1 + block.inputs().size(),
+                        a.absTol, a.relTol, a.ulpTol, format);
+            }
+            opened = true;
+        } finally {
+            result = resultSink;
+            plotter = plotSink;
+            comparison = compare;
+            if (!opened) {
+                abandon();
+            }
+        }
+    }
+
+    /** The plan of the parsed command line {@code arguments}, whose combinations {@code options} checks. */
+    static Plan of(Arguments arguments, Options options, PrintStream out, PrintStream err) {
+        return new Plan(arguments, options, out, err);
+    }
+
+    /** Leaves every file as it was before the run, and closes what was read. */
+    void abandon() {
+        for (RowSink sink : sinks) {
+            sink.abandon();
+        }
+        if (comparison != null) {
+            comparison.close();
+        }
+        source.close();
+    }
+
+    /** The --map entries as input to column, each input once. */
+    private static Map<String, String> map(List<Options.Assignment> mappings) {
+        Map<String, String> map = new LinkedHashMap<>();
+        for (Options.Assignment mapping : mappings) {
+            String earlier = map.putIfAbsent(mapping.name(), mapping.value());
+            if (earlier != null) {
+                throw new UsageException("--map " + mapping.name() + "=" + mapping.value() + ": " + mapping.name()
+                        + " is taken from column " + earlier + " already (--map " + mapping.name() + "=" + earlier
+                        + "); map each input once");
+            }
+        }
+        return map;
+    }
+
+    /** The --set values, checked against the names the block's setters or its object reach. */
+    private static Map<String, Double> parameters(Block<?> block, List<Options.Assignment> settings) {
+        Map<String, Double> values = new LinkedHashMap<>();
+        for (Options.Assignment setting : settings) {
+            String name = setting.name();
+            if (!block.settableParameters().contains(name)) {
+                throw new UsageException(block.settableParameters().isEmpty()
+                        ? block.name() + " has no parameters to --set"
+                        : "unknown parameter '" + name + "' for " + block.name() + ": use "
+                                + String.join(", ", block.settableParameters()));
+            }
+            try {
+                values.put(name, Numbers.parse(setting.value()));
+            } catch (Numbers.OutOfRange e) {
+                throw new UsageException("--set " + name + "=" + setting.value() + ": " + e.getMessage());
+            } catch (NumberFormatException e) {
+                throw new UsageException("--set " + name + "=" + setting.value() + ": '" + setting.value()
+                        + "' is not a number");
+            }
+        }
+        return values;
+    }
+
+    /** The values that the options' types allow but the run does not, and the files read and written. */
+    private static void check(Block<?> block, Arguments a, Map<String, String> map) {
+        if ("-".equals(a.inputFile) && "-".equals(a.compare)) {
+            throw new UsageException("--input-file - and --compare - cannot both read standard input");
+        }
+        for (String written : new String[] {a.outputFile, a.plot}) {
+            for (String read : new String[] {a.inputFile, a.compare}) {
+                if (written != null && read != null && !written.equals("-") && sameFile(written, read)) {
+                    throw new UsageException(written + " is read as input and would be overwritten by the output");
+                }
+            }
+        }
+        if (a.stimulus != null && block.inputs().isEmpty()) {
+            throw new UsageException(block.name() + " has no inputs, so --stimulus has nothing to drive");
+        }
+        if (!Double.isFinite(a.amplitude)) {
+            throw new UsageException("--amplitude " + a.amplitude + ": must be a finite number");
+        }
+        if (!(a.period > 0 && Double.isFinite(a.period))) {
+            throw new UsageException("--period " + a.period + ": must be a finite number above 0");
+        }
+        if (a.stepSize != null && a.stepSize.signum() <= 0) {
+            throw new UsageException("--step-size " + a.stepSize.toPlainString() + ": must be above 0");
+        }
+        if (!(a.absTol >= 0)) {
+            throw new UsageException("--abs-tol " + a.absTol + ": must be 0 or more");
+        }
+        if (!(a.relTol >= 0)) {
+            throw new UsageException("--rel-tol " + a.relTol + ": must be 0 or more");
+        }
+        if (a.timeColumn != null && a.timeColumn.isBlank()) {
+            throw new UsageException("--time-column: no column named");
+        }
+        for (Map.Entry<String, String> entry : map.entrySet()) {
+            String option = "--map " + entry.getKey() + "=" + entry.getValue();
+            if (entry.getKey().equals("time")) {
+                throw new UsageException(option + ": the time is no input; give --time-column " + entry.getValue());
+            }
+            if (!block.inputs().contains(entry.getKey())) {
+                throw new UsageException(block.inputs().isEmpty() ? block.name() + " has no inputs to --map"
+                        : option + ": " + block.name() + " has no input '" + entry.getKey() + "': use "
+                                + String.join(", ", block.inputs()));
+            }
+            if (entry.getValue().isBlank()) {
+                throw new UsageException(option + ": no column named");
+            }
+        }
+        if (a.ulpTol < 0) {
+            throw new UsageException("--ulp-tol " + a.ulpTol + ": must be 0 or more");
+        }
+    }
+
+    private static boolean sameFile(String a, String b) {
+        try {
+            Path pa = Path.of(a);
+            Path pb = Path.of(b);
+            return pa.toAbsolutePath().normalize().equals(pb.toAbsolutePath().normalize())
+                    || (Files.exists(pa) && Files.exists(pb) && Files.isSameFile(pa, pb));
+        } catch (IOException | InvalidPathException e) {
+            return false;
+        }
+    }
+
+    /** The --delimiter as the character it names. */
+    private static char separator(String delimiter) {
+        if (delimiter.equals(",")) {
+            return ',';
+        }
+        if (delimiter.equals(";")) {
+            return ';';
+        }
+        if (delimiter.equals("\t") || delimiter.equalsIgnoreCase("tab")) {
+            return '\t';
+        }
+        throw new UsageException("--delimiter '" + delimiter + "': use ',', ';' or tab");
+    }
+
+    /** The --comment as the character it names, or none for ''. */
+    private static int comment(String comment, String delimiter) {
+        if (comment.isEmpty()) {
+            return CsvReader.NO_COMMENT;
+        }
+        char c = comment.charAt(0);
+        if (comment.length() > 1 || c <= ' ' || c > '~' || c == '"' || "0123456789+-.".indexOf(c) >= 0
+                || c == separator(delimiter)) {
+            throw new UsageException("--comment '" + comment + "': use one character that no header or number"
+                    + " starts with, such as '#', or '' for none");
+        }
+        return c;
+    }
+
+    /** The number of grid points from start to stop, which must be a whole number of steps apart. */
+    private static long samples(BigDecimal start, BigDecimal stop, BigDecimal step) {
+        String grid = "--start-time " + start.toPlainString() + ", --stop-time " + stop.toPlainString()
+                + ", --step-size " + step.toPlainString();
+        if (stop.compareTo(start) < 0) {
+            throw new UsageException(grid + ": the stop time lies before the start time");
+        }
+        BigDecimal[] steps = stop.subtract(start).divideAndRemainder(step);
+        if (steps[1].signum() != 0) {
+            throw new UsageException(grid + ": the stop time is not a whole number of steps after the start time");
+        }
+        BigInteger count = steps[0].toBigIntegerExact().add(BigInteger.ONE);
+        if (count.compareTo(BigInteger.valueOf(1_000_000_000_000L)) > 0) {
+            throw new UsageException(grid + ": " + count + " samples is too many");
+        }
+        return count.longValueExact();
+    }
+}

@@ -1,0 +1,120 @@
+package kestrel.blocks;
+
+import static kestrel.blocks.ExampleInput.held;
+import static kestrel.blocks.ExampleInput.ramp;
+
+import Kestrel.SequentialDataProcessing.DadudUcbFirstTest;
+import Kestrel.SequentialDataProcessing.DadudUcbIntegratorTest;
+import Kestrel.SequentialDataProcessing.DadudUcbPidBlock;
+import Kestrel.SequentialDataProcessing.DadudUcbRampTest;
+import Kestrel.SequentialDataProcessing.RecurBlock;
+import Kestrel.SequentialDataProcessing.RunsumBlock;
+import Kestrel.SequentialDataProcessing.ScalerBlock;
+
+import java.util.List;
+
+/**
+ * The block catalogue: every block, and each one's facts that Java needs, written once and
+ * checked by the compiler. A parameter's setter and getter are method references to its host
+ * class, so a misspelt one does not compile. The worked examples are the tables of the block
+ * pages (docs/NAME.md); jvm.catalogue holds each entry to its library.
+ */
+public final class Blocks {
+    private Blocks() {
+    }
+
+    private static final List<Block<?>> ALL = List.of(
+            Block.ucb("threeterm", DadudUcbPidBlock.class, DadudUcbPidBlock::new, "PID controller")
+                    .inputs("u").outputs("y").states("x0", "x1")
+                    .parameter("Kp", DadudUcbPidBlock::setKp, DadudUcbPidBlock::getKp, 1000.0, 0.0)
+                    .parameter("Ki", DadudUcbPidBlock::setKi, DadudUcbPidBlock::getKi, 0.001, 0.0)
+                    .parameter("Kd", DadudUcbPidBlock::setKd, DadudUcbPidBlock::getKd, 0.001, 0.0)
+                    .parameter("Tf", null, null, 0.0, 0.0)
+                    .shows("Kp").shows("Ki").shows("Kd")
+                    .warns("Kd", 0.0, "Kd = 0 makes threeterm's init divide by zero, so every output is NaN")
+                    .grid("0", "0.1")
+                    .exampleInput(held(0, 1, 0.3, 2))
+                    .expect(1000.0, 1000.0001, 1000.0002, 2000.0104)
+                    .next(10.0, 10.0, 10.0, 20.0)
+                    .next(0.0, 0.1, 0.2, 0.4)
+                    .build(),
+            Block.ucb("halfstep", DadudUcbIntegratorTest.class, DadudUcbIntegratorTest::new, "half-step integrator")
+                    .inputs("u").outputs("y").states("x")
+                    .keptParameter("slope", DadudUcbIntegratorTest::setSlope, DadudUcbIntegratorTest::getSlope, 0.0)
+                    .parameter("integratorGain", null, DadudUcbIntegratorTest::getIntegratorGain, 2.0, 0.0)
+                    .parameter("integratorInit", null, DadudUcbIntegratorTest::getIntegratorInit, 10.0, 0.0)
+                    .shows("integratorGain", "gain").shows("integratorInit", "initial value").shows("slope")
+                    .grid("0", "0.5")
+                    .exampleInput(ramp(1, 2))
+                    .expect(20.0, 21.5, 24.0, 27.5)
+                    .next(10.25, 11.25, 12.75, 14.75)
+                    .build(),
+            Block.ucb("slopeacc", DadudUcbRampTest.class, DadudUcbRampTest::new, "ramp from startTime, integrated")
+                    .outputs("y").states("x")
+                    .parameter("startTime", DadudUcbRampTest::setStartTime, null, 20.0, 0.0)
+                    .parameter("slope", null, DadudUcbRampTest::getSlope, 2.0, 0.0)
+                    .parameter("integratorGain", null, DadudUcbRampTest::getIntegratorGain, 5.0, 0.0)
+                    .parameter("integratorInit", null, DadudUcbRampTest::getIntegratorInit, 3.0, 0.0)
+                    .shows("integratorGain", "gain").shows("integratorInit", "initial value").shows("slope")
+                    .shows("startTime")
+                    .grid("19", "0.5")
+                    .expect(15.0, 15.0, 15.0, 16.25, 20.0, 26.25)
+                    .next(3.0, 3.0, 3.0, 3.5, 4.5, 6.0)
+                    .build(),
+            Block.ucb("lagdiff", DadudUcbFirstTest.class, DadudUcbFirstTest::new, "previous u0 minus u1")
+                    .inputs("u0", "u1").outputs("y").states("x")
+                    .grid("0", "1")
+                    .exampleInput(held(0, 5, 1, 7))
+                    .exampleInput(held(0, 2, 1, 1, 2, 7))
+                    .expect(97.0, 4.0, 0.0)
+                    .next(5.0, 7.0, 7.0)
+                    .build(),
+            Block.model("scaler", ScalerBlock.class, ScalerBlock::new, "y = gain * u")
+                    .inputs("u").outputs("y")
+                    .loadedParameter("gain", ScalerBlock::setGain, ScalerBlock::getGain, "initGain", 1.22)
+                    .field("initGain", (b, v) -> b.initGain = v, b -> b.initGain, 1.22)
+                    .shows("gain")
+                    .grid("0", "1")
+                    .exampleInput(held(0, 2.5, 1, -4))
+                    .expect(3.05, -4.88)
+                    .build(),
+            Block.model("runsum", RunsumBlock.class, RunsumBlock::new, "y = gain * sum of the earlier u")
+                    .inputs("u").outputs("y")
+                    .loadedParameter("gain", RunsumBlock::setGain, RunsumBlock::getGain, "initGain", 1.77)
+                    .field("initGain", (b, v) -> b.initGain = v, b -> b.initGain, 1.77)
+                    .shows("gain")
+                    .grid("0", "1")
+                    .exampleInput(held(0, 2, 2, -2, 3, 0.5))
+                    .expect(0.0, 3.54, 7.08, 3.54)
+                    .build(),
+            Block.model("recur", RecurBlock.class, RecurBlock::new, "y = u - previous y")
+                    .inputs("u").outputs("y")
+                    .grid("0", "1")
+                    .exampleInput(held(0, 1, 3, 3, 4, 0.5))
+                    .expect(1.0, 0.0, 1.0, 2.0, -1.5)
+                    .build());
+
+    /** Every block, in the order of the build's list of libraries. */
+    public static List<Block<?>> all() {
+        return ALL;
+    }
+
+    /** The blocks' names, in order. */
+    public static List<String> names() {
+        return ALL.stream().map(Block::name).toList();
+    }
+
+    /**
+     * The block of that name; IllegalArgumentException "unknown block 'x': use one of …" (the
+     * names in order) when there is none.
+     */
+    public static Block<?> named(String name) {
+        for (Block<?> block : ALL) {
+            if (block.name().equals(name)) {
+                return block;
+            }
+        }
+        throw new IllegalArgumentException("unknown block '" + name + "': use one of "
+                + String.join(", ", names()));
+    }
+}
