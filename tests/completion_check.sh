@@ -35,7 +35,7 @@ expect "blockrun r" "$(grep '^r' <<<"$names" | tr '\n' ' ' | sed 's/ $//')"
 expect "blockrun --st" "--start-time --step-size --stimulus --stop-time"
 expect "blockrun threeterm --in" "--input-file"
 expect "blockrun threeterm --ulp" "--ulp-tol"
-expect "blockrun scaler --se" "--set"
+expect "blockrun scaler --se" "--set --settling-band"
 expect "blockrun --ver" "--version"
 
 ((failures == 0)) || exit 1

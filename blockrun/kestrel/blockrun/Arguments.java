@@ -34,4 +34,11 @@ final class Arguments {
     long ulpTol;
     boolean trace;
     boolean examples;
+
+    // The parameter order, non-finite results, metrics, loops and sweeps.
+    kestrel.control.ParameterOrder parameterOrder;
+    boolean allowNonfinite;
+    boolean metrics;
+    String metricsFile;
+    double settlingBand;
 }

@@ -124,6 +124,7 @@ final class Options {
         OptionSpec ulpTol = add(option("--ulp-tol", "N", ulps(), "0",
                 "tolerance of --compare in ULPs (default ${DEFAULT-VALUE})")
                 .setter(new Binding<Long>(v -> into.ulpTol = v)));
+        Control control = new Control(into);
         add(flag("print every native call to standard error", "--trace")
                 .setter(new Binding<Boolean>(v -> into.trace = v)));
         OptionSpec examples = add(flag("run every block through its worked example and print the tables", "--examples")
@@ -139,7 +140,55 @@ final class Options {
                 new Needs(List.of(plot), plotSize, plotStyle, window, signals),
                 new Needs(List.of(compare), absTol, relTol, ulpTol),
                 new Needs(List.of(inputFile, compare), delimiter, comment),
-                new Needs(List.of(inputFile), map, timeColumn));
+                new Needs(List.of(inputFile), map, timeColumn),
+                new Needs(List.of(control.metrics, control.metricsFile), control.settlingBand));
+    }
+
+    /** The options of the parameter order, non-finite results, metrics, loops and sweeps. */
+    private final class Control {
+        final OptionSpec metrics;
+        final OptionSpec metricsFile;
+        final OptionSpec settlingBand;
+
+        Control(Arguments into) {
+            add(option("--param-order", "ORDER", new OrderConverter(), "init",
+                    "when the --set values reach a user-code block, whose init call (sample 0) reloads its"
+                            + " defaults: init, in force from sample 0 on, the init call included; host, as a"
+                            + " host applies them: sample 0 computed with the defaults, the values set after it"
+                            + " and in force from sample 1 on (default ${DEFAULT-VALUE})")
+                    .setter(new Binding<kestrel.control.ParameterOrder>(v -> into.parameterOrder = v)));
+            add(flag("run on where the first samples are NaN or infinite, which otherwise stops the run"
+                    + " before it writes anything", "--allow-nonfinite")
+                    .setter(new Binding<Boolean>(v -> into.allowNonfinite = v)));
+            metrics = add(flag("print the step response's metrics, one NAME VALUE line each (rise_time,"
+                    + " overshoot_percent, peak, peak_time, settling_time, steady_state, steady_state_error, iae,"
+                    + " ise, itae), of the first output against the first input; without --output-file, only"
+                    + " them", "--metrics")
+                    .setter(new Binding<Boolean>(v -> into.metrics = v)));
+            metricsFile = add(option("--metrics-file", "FILE", String.class, null,
+                    "write the metrics as CSV, header metric,value")
+                    .setter(new Binding<String>(v -> into.metricsFile = v)));
+            settlingBand = add(option("--settling-band", "X", real(), "0.02",
+                    "the settling band of the metrics, a part of the step's height (default ${DEFAULT-VALUE})")
+                    .setter(new Binding<Double>(v -> into.settlingBand = v)));
+        }
+    }
+
+    static final class OrderConverter implements Converter<kestrel.control.ParameterOrder> {
+        @Override
+        public Class<kestrel.control.ParameterOrder> type() {
+            return kestrel.control.ParameterOrder.class;
+        }
+
+        @Override
+        public kestrel.control.ParameterOrder convert(String value) {
+            try {
+                return kestrel.control.ParameterOrder.named(value.strip());
+            } catch (IllegalArgumentException e) {
+                throw new CommandLine.TypeConversionException("'" + value + "' is not a parameter order: use init"
+                        + " or host");
+            }
+        }
     }
 
     /** The command line of {@code command}, bound to its arguments: for the completion and the tests. */

@@ -2,6 +2,9 @@ package kestrel.blockrun;
 
 import kestrel.blocks.Block;
 import kestrel.blocks.Blocks;
+import kestrel.control.OpenLoop;
+import kestrel.control.ParameterOrder;
+import kestrel.drive.Trace;
 
 import java.io.PrintStream;
 import java.math.BigDecimal;
@@ -36,8 +39,12 @@ final class Plan {
     /** The result and the plot, each replaced only when the whole run has succeeded. */
     final List<RowSink> sinks = new ArrayList<>();
     final boolean trace;
-    /** What to tell the user before the run (the --set values make the block's init compute NaN), or null. */
-    final String warning;
+    /** When the --set values reach the block. */
+    final ParameterOrder order;
+    /** Whether a run whose first samples are not finite goes on. */
+    final boolean allowNonfinite;
+    /** Null without --metrics and --metrics-file. */
+    final Metrics metrics;
     /** What drove the block, for the plot's title. */
     final String drive;
     /** Where the comparison's verdict goes: never into the CSV on standard output. */
@@ -59,7 +66,8 @@ final class Plan {
         SignalReader.Format format = new SignalReader.Format(separator(a.delimiter), comment(a.comment, a.delimiter),
                 err);
         trace = a.trace;
-        warning = block.initWarning(settings);
+        order = a.parameterOrder;
+        allowNonfinite = a.allowNonfinite;
         drive = a.inputFile != null ? "input " + (a.inputFile.equals("-") ? "from standard input" : a.inputFile)
                 : block.inputs().isEmpty() ? "no inputs"
                 : a.stimulus != null ? "stimulus " + a.stimulus : "the worked example's inputs";
@@ -85,10 +93,11 @@ final class Plan {
         RowSink resultSink = null;
         Plotter plotSink = null;
         Comparison compare = null;
+        Metrics metricsSink = null;
         boolean opened = false;
         try {
             resultSink = a.outputFile != null ? CsvWriter.open(a.outputFile, columns)
-                    : a.compare == null ? new TableWriter(out, columns) : null;
+                    : a.compare == null && !a.metrics ? new TableWriter(out, columns) : null;
             if (resultSink != null) {
                 sinks.add(resultSink);
             }
@@ -101,9 +110,17 @@ final class Plan {
                 compare = new Comparison(a.compare, block.outputs(), 1 + block.inputs().size(),
                         a.absTol, a.relTol, a.ulpTol, format);
             }
+            if (a.metrics || a.metricsFile != null) {
+                OpenLoop open = new OpenLoop(block, settings, order, samplePeriod, Trace.NONE);
+                double band = a.settlingBand;
+                metricsSink = new Metrics(columns, rows -> open.metrics(rows, band),
+                        a.metrics ? verdict : null, a.metricsFile, err);
+                sinks.add(metricsSink);
+            }
             opened = true;
         } finally {
             result = resultSink;
+            metrics = metricsSink;
             plotter = plotSink;
             comparison = compare;
             if (!opened) {
@@ -170,7 +187,7 @@ final class Plan {
         if ("-".equals(a.inputFile) && "-".equals(a.compare)) {
             throw new UsageException("--input-file - and --compare - cannot both read standard input");
         }
-        for (String written : new String[] {a.outputFile, a.plot}) {
+        for (String written : new String[] {a.outputFile, a.plot, a.metricsFile}) {
             for (String read : new String[] {a.inputFile, a.compare}) {
                 if (written != null && read != null && !written.equals("-") && sameFile(written, read)) {
                     throw new UsageException(written + " is read as input and would be overwritten by the output");
@@ -210,6 +227,14 @@ final class Plan {
             }
             if (entry.getValue().isBlank()) {
                 throw new UsageException(option + ": no column named");
+            }
+        }
+        if (!(a.settlingBand > 0 && a.settlingBand < 1)) {
+            throw new UsageException("--settling-band " + a.settlingBand + ": must lie between 0 and 1");
+        }
+        for (String written : new String[] {a.outputFile, a.plot}) {
+            if (written != null && a.metricsFile != null && !written.equals("-") && sameFile(written, a.metricsFile)) {
+                throw new UsageException(a.metricsFile + " is written twice: by --metrics-file and by another output");
             }
         }
         if (a.ulpTol < 0) {
