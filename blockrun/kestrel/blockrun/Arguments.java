@@ -41,4 +41,8 @@ final class Arguments {
     boolean metrics;
     String metricsFile;
     double settlingBand;
+    String controller;
+    String plant;
+    List<Options.Assignment> controllerSettings = List.of();
+    List<Options.Assignment> plantSettings = List.of();
 }

@@ -27,6 +27,9 @@ public final class BlockRun implements Callable<Integer> {
     private static final String OUT_OF_MEMORY = "blockrun: out of memory: the JVM's heap is too small for this run;"
             + " give it more with BLOCKRUN_JAVA_OPTS=-Xmx2g (or more)";
 
+    /** The BLOCK word that runs a closed loop instead of one block. */
+    static final String LOOP = "loop";
+
     /** Set when a thread other than the command's failed: the run cannot be trusted. */
     private static volatile boolean threadFailed;
 
@@ -135,7 +138,9 @@ public final class BlockRun implements Callable<Integer> {
     @Override
     public Integer call() {
         try {
-            return arguments.examples ? examples() : run(Plan.of(arguments, options, out, err));
+            return arguments.examples ? examples()
+                    : LOOP.equals(arguments.block) ? runLoop(LoopPlan.of(arguments, options, out, err))
+                    : run(Plan.of(arguments, options, out, err));
         } catch (UsageException e) {
             progress.clear();
             err.println("blockrun: " + oneLine(e.getMessage()));
@@ -226,6 +231,48 @@ public final class BlockRun implements Callable<Integer> {
     private static String meaning(ParameterOrder order) {
         return order == ParameterOrder.HOST ? "sample 0 with the defaults, the --set values from sample 1 on"
                 : "the --set values in force for sample 0 too";
+    }
+
+    /** Runs a loop's plan: every sample through both blocks, then each sink's file kept. */
+    private int runLoop(LoopPlan plan) {
+        List<String> columns = plan.loop.columns();
+        Delivery delivery = new Delivery(columns, columns.subList(2, columns.size()), plan.sinks, null, progress, 1,
+                nonFinite("the loop", plan.order, plan.allowNonfinite, plan::otherOrder));
+        boolean completed = false;
+        try {
+            try {
+                plan.loop.run(plan.time, plan.r, delivery);
+                delivery.end();
+            } catch (BlockFailure e) {
+                delivery.failed();
+                if (plan.result instanceof TableWriter) {
+                    plan.result.finish();
+                }
+                throw e;
+            }
+            if (plan.plotter != null) {
+                plan.plotter.title(plan.title(), "unity feedback, e = r - y of the sample before; --param-order "
+                        + plan.order.label() + ", " + delivery.samples() + " samples");
+            }
+            for (RowSink sink : plan.sinks) {
+                sink.finish();
+            }
+            for (RowSink sink : plan.sinks) {
+                sink.commit();
+            }
+            for (RowSink sink : plan.sinks) {
+                sink.keep();
+            }
+            completed = true;
+        } finally {
+            if (!completed) {
+                plan.abandon();
+            }
+        }
+        if (plan.metrics != null) {
+            plan.metrics.print();
+        }
+        return 0;
     }
 
     private int examples() {

@@ -171,6 +171,18 @@ final class Options {
             settlingBand = add(option("--settling-band", "X", real(), "0.02",
                     "the settling band of the metrics, a part of the step's height (default ${DEFAULT-VALUE})")
                     .setter(new Binding<Double>(v -> into.settlingBand = v)));
+            add(option("--controller", "BLOCK", String.class, null,
+                    "blockrun loop: the controller, a user-code block with one input and one output, fed e = r - y")
+                    .setter(new Binding<String>(v -> into.controller = v)));
+            add(option("--plant", "BLOCK", String.class, null,
+                    "blockrun loop: the plant, a block with one input and one output, fed the controller's u")
+                    .setter(new Binding<String>(v -> into.plant = v)));
+            add(repeated("--controller-set", "NAME=VALUE", new Assignment.Converter("NAME=VALUE",
+                    "--controller-set Kp=2"), "blockrun loop: set a parameter of the controller; repeatable")
+                    .setter(new Binding<List<Assignment>>(v -> into.controllerSettings = v)));
+            add(repeated("--plant-set", "NAME=VALUE", new Assignment.Converter("NAME=VALUE", "--plant-set gain=0.5"),
+                    "blockrun loop: set a parameter of the plant; repeatable")
+                    .setter(new Binding<List<Assignment>>(v -> into.plantSettings = v)));
         }
     }
 

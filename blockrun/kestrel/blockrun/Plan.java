@@ -59,6 +59,7 @@ final class Plan {
             throw new UsageException("unknown block '" + a.block + "': use one of " + String.join(", ", Blocks.names()));
         }
         block = Blocks.named(a.block);
+        LoopPlan.refuseLoopOptions(a, options);
         Map<String, String> map = map(a.map);
         settings = parameters(block, a.settings);
         options.checkCombinations();
@@ -146,7 +147,7 @@ final class Plan {
     }
 
     /** The --map entries as input to column, each input once. */
-    private static Map<String, String> map(List<Options.Assignment> mappings) {
+    static Map<String, String> map(List<Options.Assignment> mappings) {
         Map<String, String> map = new LinkedHashMap<>();
         for (Options.Assignment mapping : mappings) {
             String earlier = map.putIfAbsent(mapping.name(), mapping.value());
@@ -161,21 +162,26 @@ final class Plan {
 
     /** The --set values, checked against the names the block's setters or its object reach. */
     private static Map<String, Double> parameters(Block<?> block, List<Options.Assignment> settings) {
+        return parameters(block, settings, "--set");
+    }
+
+    /** The values of {@code option}, such as --controller-set, for {@code block}. */
+    static Map<String, Double> parameters(Block<?> block, List<Options.Assignment> settings, String option) {
         Map<String, Double> values = new LinkedHashMap<>();
         for (Options.Assignment setting : settings) {
             String name = setting.name();
             if (!block.settableParameters().contains(name)) {
                 throw new UsageException(block.settableParameters().isEmpty()
-                        ? block.name() + " has no parameters to --set"
+                        ? block.name() + " has no parameters to " + option
                         : "unknown parameter '" + name + "' for " + block.name() + ": use "
                                 + String.join(", ", block.settableParameters()));
             }
             try {
                 values.put(name, Numbers.parse(setting.value()));
             } catch (Numbers.OutOfRange e) {
-                throw new UsageException("--set " + name + "=" + setting.value() + ": " + e.getMessage());
+                throw new UsageException(option + " " + name + "=" + setting.value() + ": " + e.getMessage());
             } catch (NumberFormatException e) {
-                throw new UsageException("--set " + name + "=" + setting.value() + ": '" + setting.value()
+                throw new UsageException(option + " " + name + "=" + setting.value() + ": '" + setting.value()
                         + "' is not a number");
             }
         }
@@ -242,7 +248,7 @@ final class Plan {
         }
     }
 
-    private static boolean sameFile(String a, String b) {
+    static boolean sameFile(String a, String b) {
         try {
             Path pa = Path.of(a);
             Path pb = Path.of(b);
@@ -254,7 +260,7 @@ final class Plan {
     }
 
     /** The --delimiter as the character it names. */
-    private static char separator(String delimiter) {
+    static char separator(String delimiter) {
         if (delimiter.equals(",")) {
             return ',';
         }
@@ -268,7 +274,7 @@ final class Plan {
     }
 
     /** The --comment as the character it names, or none for ''. */
-    private static int comment(String comment, String delimiter) {
+    static int comment(String comment, String delimiter) {
         if (comment.isEmpty()) {
             return CsvReader.NO_COMMENT;
         }
@@ -282,7 +288,7 @@ final class Plan {
     }
 
     /** The number of grid points from start to stop, which must be a whole number of steps apart. */
-    private static long samples(BigDecimal start, BigDecimal stop, BigDecimal step) {
+    static long samples(BigDecimal start, BigDecimal stop, BigDecimal step) {
         String grid = "--start-time " + start.toPlainString() + ", --stop-time " + stop.toPlainString()
                 + ", --step-size " + step.toPlainString();
         if (stop.compareTo(start) < 0) {

@@ -7,12 +7,16 @@ import static org.junit.jupiter.api.Assertions.assertTrue;
 import java.io.IOException;
 import java.nio.file.Files;
 import java.nio.file.Path;
+import java.util.ArrayList;
 import java.util.List;
+import java.util.Map;
 
 import kestrel.control.StepMetrics;
 
 import org.junit.jupiter.api.Test;
 import org.junit.jupiter.api.io.TempDir;
+import org.junit.jupiter.params.ParameterizedTest;
+import org.junit.jupiter.params.provider.CsvSource;
 
 /** The step-response metrics, closed loops and sweeps on blockrun's command line. */
 class ControlTest {
@@ -36,6 +40,83 @@ class ControlTest {
                 "--param-order", "host", "--stimulus", "step", "--stop-time", "3", "--metrics");
         assertEquals(10, narrow.out().lines().count(), narrow.out());
         assertTrue(run.err().contains("within ±5.0 %") && narrow.err().contains("within ±2.0 %"), narrow.err());
+    }
+
+    /**
+     * Each side of a loop run on its own, on the loop's column of its input, with the same values
+     * and order, gives the loop's column of its output, digit for digit.
+     */
+    @ParameterizedTest(name = "{0} around {1}, --param-order {2}")
+    @CsvSource({"threeterm, runsum, host, Kp=0.5 Ki=1 Kd=0, gain=1", "threeterm, recur, host, Kp=0.4 Kd=0, ''",
+            "threeterm, runsum, init, Kp=0.6 Ki=0.2 Kd=0.001, gain=0.5 initGain=2"})
+    void eachSideOfTheLoopIsTheOpenLoopRun(String controller, String plant, String order, String controllerSet,
+            String plantSet, @TempDir Path dir) throws IOException {
+        List<String> loop = new ArrayList<>(List.of("loop", "--controller", controller, "--plant", plant,
+                "--param-order", order, "--stop-time", "3", "--output-file", "loop.csv"));
+        List<String> controllerRun = new ArrayList<>(List.of(controller, "--input-file", "loop.csv", "--map", "u=e",
+                "--param-order", order, "--output-file", "c.csv"));
+        List<String> plantRun = new ArrayList<>(List.of(plant, "--input-file", "loop.csv", "--param-order", order,
+                "--output-file", "p.csv"));
+        for (String set : controllerSet.split(" ")) {
+            loop.addAll(List.of("--controller-set", set));
+            controllerRun.addAll(List.of("--set", set));
+        }
+        for (String set : plantSet.isEmpty() ? new String[0] : plantSet.split(" ")) {
+            loop.addAll(List.of("--plant-set", set));
+            plantRun.addAll(List.of("--set", set));
+        }
+        for (List<String> args : List.of(loop, controllerRun, plantRun)) {
+            Launcher.Result run = Launcher.run(dir, null, args);
+            assertEquals(0, run.exit(), args + ": " + run.err());
+        }
+        Cells closed = Cells.read(dir.resolve("loop.csv"));
+        assertEquals("time,r,e,u,y", String.join(",", closed.header.subList(0, 5)));
+        assertEquals(closed.column("u"), Cells.read(dir.resolve("c.csv")).column("y"));
+        assertEquals(closed.column("y"), Cells.read(dir.resolve("p.csv")).column("y"));
+        assertEquals(closed.column("controller.x0"), Cells.read(dir.resolve("c.csv")).column("x0"));
+        assertEquals(31, closed.column("y").size());
+    }
+
+    /** A CSV's cells as written, by column. */
+    private record Cells(List<String> header, List<String[]> rows) {
+        static Cells read(Path file) throws IOException {
+            List<String> lines = Files.readAllLines(file);
+            return new Cells(List.of(lines.get(0).split(",")),
+                    lines.subList(1, lines.size()).stream().map(line -> line.split(",", -1)).toList());
+        }
+
+        List<String> column(String name) {
+            int c = header.indexOf(name);
+            return rows.stream().map(row -> row[c]).toList();
+        }
+    }
+
+    @Test
+    void loopPlotsAndMetrics(@TempDir Path dir) throws IOException {
+        // The JDK's font code draws the text under checked JNI with reports of its own: the plot runs without.
+        Launcher.Result run = Launcher.exec(Launcher.BLOCKRUN, dir, null, List.of("loop", "--controller", "threeterm",
+                "--plant", "recur", "--controller-set", "Kp=0.4", "--controller-set", "Kd=0", "--param-order", "host",
+                "--stop-time", "5", "--plot", "loop.svg", "--metrics"), Map.of("BLOCKRUN_JAVA_OPTS", ""));
+        assertEquals(0, run.exit(), run.err());
+        assertEquals(StepMetrics.NAMES, run.out().lines().map(line -> line.split(" ")[0]).toList());
+        String svg = Files.readString(dir.resolve("loop.svg"));
+        for (String axis : List.of(">set point r<", ">control signal u<", ">output y<")) {
+            assertTrue(svg.contains(axis), axis);
+        }
+        Launcher.Result stopped = Launcher.runIn(dir, "loop", "--controller", "threeterm", "--plant", "recur",
+                "--controller-set", "Kd=0", "--output-file", "never.csv");
+        assertEquals(2, stopped.exit(), stopped.err());
+        assertTrue(stopped.err().contains("--param-order host (sample 0 with the defaults, the --set values from"
+                + " sample 1 on) gives finite first samples"), stopped.err());
+        assertFalse(Files.exists(dir.resolve("never.csv")));
+        for (List<String> args : List.of(List.of("loop", "--plant", "recur"),
+                List.of("loop", "--controller", "runsum", "--plant", "recur"),
+                List.of("loop", "--controller", "threeterm", "--plant", "recur", "--set", "Kp=1"),
+                List.of("recur", "--controller", "threeterm"))) {
+            Launcher.Result refused = Launcher.run(dir, null, args);
+            assertEquals(2, refused.exit(), args.toString());
+            assertEquals(1, refused.errLines().size(), refused.err());
+        }
     }
 
     @Test
