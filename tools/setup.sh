@@ -57,6 +57,9 @@ packages=(cmake ninja-build g++ clang binutils libgtest-dev libbenchmark-dev
           valgrind  # bench.sh: instructions per call under callgrind
           hyperfine  # bench.sh: start-up times
           libcommons-csv-java  # bench.sh: the CSV reader beside commons-csv
+          # blockrun's sweeps: the shards through GNU parallel, and as a Slurm array job on a
+          # one-node cluster that the test brings up
+          parallel slurm-wlm munge
           )
 # A cross build for another Debian architecture (presets arm64, armhf, ..., and <arch>-packages)
 # and its tests under qemu-user: tools/cross-setup.sh installs the cross compiler and qemu-user,

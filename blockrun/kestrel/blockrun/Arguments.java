@@ -45,4 +45,12 @@ final class Arguments {
     String plant;
     List<Options.Assignment> controllerSettings = List.of();
     List<Options.Assignment> plantSettings = List.of();
+    List<String> sweep = List.of();
+    String sweepBest;
+    int jobs;
+    String shard;
+    /** A worker's cases, FROM:TO, given by the process that spreads a sweep over workers. */
+    String sweepCases;
+    /** The command line as given, which a sweep's workers are started with. */
+    List<String> commandLine = List.of();
 }

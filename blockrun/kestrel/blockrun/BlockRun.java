@@ -80,7 +80,9 @@ public final class BlockRun implements Callable<Integer> {
 
     /** Runs the command line and returns the exit status. */
     static int run(String[] args, PrintStream out, PrintStream err) {
-        CommandLine command = new CommandLine(new BlockRun(out, err).options.model);
+        BlockRun blockRun = new BlockRun(out, err);
+        blockRun.arguments.commandLine = java.util.List.of(args);
+        CommandLine command = new CommandLine(blockRun.options.model);
         command.setOut(new java.io.PrintWriter(out, true));
         command.setErr(new java.io.PrintWriter(err, true));
         command.setParameterExceptionHandler((e, arguments) -> {
@@ -139,6 +141,7 @@ public final class BlockRun implements Callable<Integer> {
     public Integer call() {
         try {
             return arguments.examples ? examples()
+                    : !arguments.sweep.isEmpty() ? new SweepRun(SweepPlan.of(arguments, options, out, err), out, err).run()
                     : LOOP.equals(arguments.block) ? runLoop(LoopPlan.of(arguments, options, out, err))
                     : run(Plan.of(arguments, options, out, err));
         } catch (UsageException e) {

@@ -10,7 +10,6 @@ import kestrel.drive.Trace;
 import java.io.PrintStream;
 import java.math.BigDecimal;
 import java.util.ArrayList;
-import java.util.Arrays;
 import java.util.List;
 import java.util.Map;
 
@@ -86,7 +85,7 @@ final class LoopPlan {
                     Stimulus.shape(a.stimulus != null ? a.stimulus : "step", a.amplitude, a.period));
             samplePeriod = step.doubleValue();
         }
-        double[][] series = read(source);
+        double[][] series = SweepPlan.series(source, 1);
         time = series[0];
         r = series[1];
         try {
@@ -101,20 +100,21 @@ final class LoopPlan {
         Plotter plotSink = null;
         Metrics metricsSink = null;
         boolean opened = false;
+        boolean sweeping = !a.sweep.isEmpty();
         PrintStream lines = "-".equals(a.outputFile) ? err : out;
         try {
-            resultSink = a.outputFile != null ? CsvWriter.open(a.outputFile, columns)
+            resultSink = sweeping ? null : a.outputFile != null ? CsvWriter.open(a.outputFile, columns)
                     : !a.metrics ? new TableWriter(out, columns) : null;
             if (resultSink != null) {
                 sinks.add(resultSink);
             }
-            if (a.plot != null) {
+            if (a.plot != null && !sweeping) {
                 plotSink = new Plotter(a.plot, a.plotSize, a.plotStyle, columns,
                         List.of("set point", "control signal", "output"), List.of(List.of("r"), List.of("u"),
                                 List.of("y")), a.plotSignals, a.plotWindow, err);
                 sinks.add(plotSink);
             }
-            if (a.metrics || a.metricsFile != null) {
+            if ((a.metrics || a.metricsFile != null) && !sweeping) {
                 double band = a.settlingBand;
                 metricsSink = new Metrics(columns, rows -> loop.metrics(rows, band), a.metrics ? lines : null,
                         a.metricsFile, err);
@@ -149,29 +149,6 @@ final class LoopPlan {
                     + String.join(", ", Blocks.names()));
         }
         return Blocks.named(name);
-    }
-
-    /** The time and the set point of every sample of the source. */
-    private static double[][] read(Source source) {
-        double[] t = new double[1];
-        double[] in = new double[1];
-        double[] time = new double[1024];
-        double[] r = new double[1024];
-        int n = 0;
-        try {
-            while (source.next(t, in)) {
-                if (n == time.length) {
-                    time = Arrays.copyOf(time, 2 * n);
-                    r = Arrays.copyOf(r, 2 * n);
-                }
-                time[n] = t[0];
-                r[n] = in[0];
-                n++;
-            }
-        } finally {
-            source.close();
-        }
-        return new double[][] {Arrays.copyOf(time, n), Arrays.copyOf(r, n)};
     }
 
     /** What the first samples of the other order make non-finite, from the same set point. */

@@ -141,7 +141,8 @@ final class Options {
                 new Needs(List.of(compare), absTol, relTol, ulpTol),
                 new Needs(List.of(inputFile, compare), delimiter, comment),
                 new Needs(List.of(inputFile), map, timeColumn),
-                new Needs(List.of(control.metrics, control.metricsFile), control.settlingBand));
+                new Needs(List.of(control.metrics, control.metricsFile, control.sweep), control.settlingBand),
+                new Needs(List.of(control.sweep), control.sweepBest, control.jobs, control.shard));
     }
 
     /** The options of the parameter order, non-finite results, metrics, loops and sweeps. */
@@ -149,6 +150,10 @@ final class Options {
         final OptionSpec metrics;
         final OptionSpec metricsFile;
         final OptionSpec settlingBand;
+        final OptionSpec sweep;
+        final OptionSpec sweepBest;
+        final OptionSpec jobs;
+        final OptionSpec shard;
 
         Control(Arguments into) {
             add(option("--param-order", "ORDER", new OrderConverter(), "init",
@@ -183,6 +188,25 @@ final class Options {
             add(repeated("--plant-set", "NAME=VALUE", new Assignment.Converter("NAME=VALUE", "--plant-set gain=0.5"),
                     "blockrun loop: set a parameter of the plant; repeatable")
                     .setter(new Binding<List<Assignment>>(v -> into.plantSettings = v)));
+            sweep = add(OptionSpec.builder("--sweep").paramLabel("NAME=START:STOP:STEP").type(List.class)
+                    .auxiliaryTypes(String.class)
+                    .description("run every combination of these parameter values and write one CSV row each: the"
+                            + " values, then the metrics (last option varying fastest); repeatable; in a loop, NAME is"
+                            + " the controller's parameter if it has one, else the plant's, or controller.NAME,"
+                            + " plant.NAME")
+                    .setter(new Binding<List<String>>(v -> into.sweep = v)));
+            sweepBest = add(option("--sweep-best", "METRIC", String.class, null,
+                    "also print the sweep's row with the lowest value of METRIC")
+                    .setter(new Binding<String>(v -> into.sweepBest = v)));
+            jobs = add(option("--jobs", "N", Integer.class, null,
+                    "worker processes of a sweep (default: the cores available)")
+                    .setter(new Binding<Integer>(v -> into.jobs = v)));
+            shard = add(option("--shard", "K/N", String.class, null,
+                    "run only the K-th of N equal parts of the sweep, under the same header: the parts' rows,"
+                            + " joined in order, are the whole sweep's")
+                    .setter(new Binding<String>(v -> into.shard = v)));
+            add(option("--sweep-cases", "FROM:TO", String.class, null, "a sweep worker's cases").hidden(true)
+                    .setter(new Binding<String>(v -> into.sweepCases = v)));
         }
     }
 

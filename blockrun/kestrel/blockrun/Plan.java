@@ -96,22 +96,23 @@ final class Plan {
         Comparison compare = null;
         Metrics metricsSink = null;
         boolean opened = false;
+        boolean sweeping = !a.sweep.isEmpty();
         try {
-            resultSink = a.outputFile != null ? CsvWriter.open(a.outputFile, columns)
+            resultSink = sweeping ? null : a.outputFile != null ? CsvWriter.open(a.outputFile, columns)
                     : a.compare == null && !a.metrics ? new TableWriter(out, columns) : null;
             if (resultSink != null) {
                 sinks.add(resultSink);
             }
-            if (a.plot != null) {
+            if (a.plot != null && !sweeping) {
                 plotSink = new Plotter(a.plot, a.plotSize, a.plotStyle, columns, block.inputs(), block.outputs(),
                         block.states(), a.plotSignals, a.plotWindow, err);
                 sinks.add(plotSink);
             }
-            if (a.compare != null) {
+            if (a.compare != null && !sweeping) {
                 compare = new Comparison(a.compare, block.outputs(), 1 + block.inputs().size(),
                         a.absTol, a.relTol, a.ulpTol, format);
             }
-            if (a.metrics || a.metricsFile != null) {
+            if ((a.metrics || a.metricsFile != null) && !sweeping) {
                 OpenLoop open = new OpenLoop(block, settings, order, samplePeriod, Trace.NONE);
                 double band = a.settlingBand;
                 metricsSink = new Metrics(columns, rows -> open.metrics(rows, band),

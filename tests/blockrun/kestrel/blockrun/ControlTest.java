@@ -13,6 +13,7 @@ import java.util.Map;
 
 import kestrel.control.StepMetrics;
 
+import org.junit.jupiter.api.Assumptions;
 import org.junit.jupiter.api.Test;
 import org.junit.jupiter.api.io.TempDir;
 import org.junit.jupiter.params.ParameterizedTest;
@@ -117,6 +118,81 @@ class ControlTest {
             assertEquals(2, refused.exit(), args.toString());
             assertEquals(1, refused.errLines().size(), refused.err());
         }
+    }
+
+    private static final List<String> SWEEP = List.of("loop", "--controller", "threeterm", "--plant", "runsum",
+            "--controller-set", "Kd=0", "--param-order", "host", "--stop-time", "5", "--sweep", "Kp=0.1:1:0.1",
+            "--sweep", "Ki=0.1:1:0.1");
+
+    /**
+     * A 10 × 10 sweep over three workers: its rows are the single runs' --metrics, also for cases
+     * that a worker ran after others; its shards, joined under one header, are the sweep.
+     */
+    @Test
+    void sweepRowsAreTheSingleRunsMetrics(@TempDir Path dir) throws IOException {
+        List<String> args = new ArrayList<>(SWEEP);
+        args.addAll(List.of("--jobs", "3", "--output-file", "sweep.csv", "--sweep-best", "iae"));
+        Launcher.Result sweep = Launcher.run(dir, null, args);
+        assertEquals(0, sweep.exit(), sweep.err());
+        List<String> lines = Files.readAllLines(dir.resolve("sweep.csv"));
+        assertEquals("Kp,Ki," + String.join(",", StepMetrics.NAMES), lines.get(0));
+        assertEquals(101, lines.size());
+        assertEquals(List.of("0.1", "0.1"), List.of(lines.get(1).split(",")).subList(0, 2));
+        assertEquals(List.of("0.1", "0.2"), List.of(lines.get(2).split(",")).subList(0, 2), "the last varies fastest");
+        for (int row : new int[] {1, 34, 67, 100}) {
+            String[] cells = lines.get(row).split(",");
+            List<String> single = new ArrayList<>(SWEEP.subList(0, 11));
+            single.addAll(List.of("--controller-set", "Kp=" + cells[0], "--controller-set", "Ki=" + cells[1],
+                    "--metrics"));
+            Launcher.Result run = Launcher.run(dir, null, single);
+            assertEquals(0, run.exit(), run.err());
+            List<String> expected = new ArrayList<>(List.of(cells[0], cells[1]));
+            run.out().lines().forEach(line -> expected.add(line.split(" ")[1]));
+            assertEquals(String.join(",", expected), lines.get(row), "row " + row);
+        }
+        String best = lines.stream().skip(1).min(java.util.Comparator.comparingDouble(
+                line -> Double.parseDouble(line.split(",")[2 + StepMetrics.NAMES.indexOf("iae")]))).orElseThrow();
+        assertEquals(lines.get(0) + "\n" + best + "\n", sweep.out());
+
+        StringBuilder joined = new StringBuilder(lines.get(0) + "\n");
+        for (int k = 1; k <= 3; k++) {
+            List<String> part = new ArrayList<>(SWEEP);
+            part.addAll(List.of("--jobs", "1", "--shard", k + "/3"));
+            Launcher.Result shard = Launcher.run(dir, null, part);
+            assertEquals(0, shard.exit(), shard.err());
+            assertTrue(shard.out().startsWith(lines.get(0) + "\n"), shard.out());
+            joined.append(shard.out().substring(lines.get(0).length() + 1));
+        }
+        assertEquals(Files.readString(dir.resolve("sweep.csv")), joined.toString());
+    }
+
+    /** The shards of a sweep through GNU parallel, joined under one header, are the sweep. */
+    @Test
+    void sweepShardsThroughParallel(@TempDir Path dir) throws IOException, InterruptedException {
+        Assumptions.assumeTrue(onPath("parallel"), "GNU parallel is not installed (tools/setup.sh installs it)");
+        List<String> args = new ArrayList<>(SWEEP);
+        args.addAll(List.of("--jobs", "1", "--output-file", "whole.csv"));
+        assertEquals(0, Launcher.run(dir, null, args).exit());
+        StringBuilder command = new StringBuilder("parallel --will-cite -k " + Launcher.BLOCKRUN.toAbsolutePath());
+        for (String arg : SWEEP) {
+            command.append(' ').append(arg);
+        }
+        command.append(" --jobs 1 --shard {}/4 --output-file part{}.csv ::: 1 2 3 4 && head -n 1 part1.csv > joined.csv"
+                + " && for k in 1 2 3 4; do tail -n +2 part$k.csv >> joined.csv; done");
+        Process parallel = new ProcessBuilder("sh", "-c", command.toString()).directory(dir.toFile())
+                .redirectErrorStream(true).start();
+        String output = new String(parallel.getInputStream().readAllBytes());
+        assertEquals(0, parallel.waitFor(), output);
+        assertEquals(Files.readString(dir.resolve("whole.csv")), Files.readString(dir.resolve("joined.csv")));
+    }
+
+    static boolean onPath(String program) {
+        for (String folder : System.getenv().getOrDefault("PATH", "").split(":")) {
+            if (Files.isExecutable(Path.of(folder, program))) {
+                return true;
+            }
+        }
+        return false;
     }
 
     @Test
