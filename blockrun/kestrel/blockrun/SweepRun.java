@@ -90,6 +90,9 @@ final class SweepRun {
                 // This JVM's own launcher (ProcessHandle's view of the command makes checked JNI report).
                 command.add(Path.of(System.getProperty("java.home"), "bin", "java").toString());
                 command.addAll(ManagementFactory.getRuntimeMXBean().getInputArguments());
+                // A worker's cases are short JNI-bound runs: the quick compiler alone reaches their
+                // speed sooner than the optimising one repays its compile time.
+                command.add("-XX:TieredStopAtLevel=1");
                 command.addAll(List.of("-cp", System.getProperty("java.class.path"), BlockRun.class.getName()));
                 command.addAll(plan.commandLine);
                 command.addAll(List.of("--sweep-cases", from + ":" + to));
