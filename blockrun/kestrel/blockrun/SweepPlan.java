@@ -46,7 +46,7 @@ final class SweepPlan {
             grid = Grid.parse(a.sweep);
             sweepCase.check(grid.names());
         } catch (IllegalArgumentException e) {
-            throw new UsageException("--sweep " + e.getMessage());
+            throw new UsageException("--sweep: " + e.getMessage());
         }
         if (a.sweepBest != null && !StepMetrics.NAMES.contains(a.sweepBest)) {
             throw new UsageException("--sweep-best " + a.sweepBest + ": no such metric: use one of "
@@ -66,7 +66,7 @@ final class SweepPlan {
             try {
                 range = Grid.Shard.parse(a.shard).range(grid.size());
             } catch (IllegalArgumentException e) {
-                throw new UsageException("--shard " + e.getMessage());
+                throw new UsageException("--" + e.getMessage());
             }
         }
         from = range[0];
