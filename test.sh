@@ -19,6 +19,9 @@
 #                 one's own JVM (arm64, armhf, i386, s390x), the shape check (all of them);
 #                 --all-architectures: every architecture with its native tests under qemu and
 #                 every JVM suite
+#   windows       the Windows x64 DLLs (mingw-w64): their shape, the differential driver's digests
+#                 under wine against the release build's, the zip built twice to the same bytes
+#                 (tools/windows.sh); --all-architectures: also the native tests under wine
 #   packages      the Debian packages (dpkg-buildpackage, amd64 and a cross build for arm64):
 #                 built twice to the same bytes, lintian --pedantic, both architectures side by
 #                 side, then (on CI) apt-get install from a local repository, upgrade, purge;
@@ -39,10 +42,11 @@ long=false
 # The default run gives each matrix cell 20 000 random calls per library against the reference
 # formulas (tools/matrix.sh alone, and --all-architectures, give 100 000).
 matrix=(20000)
+windows=()
 for argument in "$@"; do
     case $argument in
         --long) long=true ;;
-        --all-architectures) matrix=(--all-architectures 100000) ;;
+        --all-architectures) matrix=(--all-architectures 100000) windows=(--all) ;;
         *) echo "usage: ./test.sh [--long] [--all-architectures]" >&2; exit 2 ;;
     esac
 done
@@ -74,6 +78,7 @@ step native-clang preset native-clang -LE '^(blockrun|docs)$'
 step debug preset debug
 step fuzz tools/fuzz.sh
 step matrix tools/matrix.sh "${matrix[@]}"
+step windows tools/windows.sh "${windows[@]}"
 if [[ ${matrix[0]} == --all-architectures ]]; then
     step packages tools/package-check.sh all
 else

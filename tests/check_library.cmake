@@ -16,16 +16,8 @@ function(fail)
   message(FATAL_ERROR "${LIBRARY}: ${text}")
 endfunction()
 
-file(STRINGS "${HEADER}" declarations REGEX "JNICALL Java_")
-set(declared)
-foreach(line IN LISTS declarations)
-  string(REGEX MATCH "Java_[A-Za-z0-9_]+" name "${line}")
-  list(APPEND declared ${name})
-endforeach()
-list(SORT declared)
-if(NOT declared)
-  fail("no natives declared in ${HEADER}")
-endif()
+include(${CMAKE_CURRENT_LIST_DIR}/shape_rules.cmake)
+declared_natives(declared)
 
 execute_process(COMMAND ${NM} -D --defined-only --format=posix "${LIBRARY}"
   OUTPUT_VARIABLE nm_output COMMAND_ERROR_IS_FATAL ANY)
@@ -95,45 +87,6 @@ if(sections MATCHES "\\.init_array +INIT_ARRAY +[0-9a-f]+ +[0-9a-f]+ +([0-9a-f]+
   endif()
 endif()
 
-# The fused multiply-add instructions of each architecture (any precision, scalar or vector), by
-# the machine in the ELF header:
-#   x86 (FMA3, FMA4): vfmadd*, vfmsub*, vfnmadd*, vfnmsub*, vfmaddsub*, vfmsubadd*
-#   AArch64: fmadd, fmsub, fnmadd, fnmsub, fmla, fmls (and their long forms), SVE fmad, fmsb,
-#            fnmad, fnmsb, fnmla, fnmls, bfmla*
-#   Arm: vfma, vfms, vfnma, vfnms (VFPv4, NEON; vmla and friends round the product, so pass)
-#   PowerPC: fmadd, fmsub, fnmadd, fnmsub (and s, .), VSX xsmadd*, xsmsub*, xsnmadd*, xsnmsub*,
-#            xvmadd*, xvmsub*, xvnmadd*, xvnmsub*
-#   s390x: madbr, madb, msdbr, msdb, maebr, maeb, msebr, mseb, the hexadecimal forms mad, madr,
-#          msd, msdr, mae, maer, mse, mser, and the vector forms vfma, vfms, vfnma, vfnms,
-#          [vw]f(n)m(a|s)(s|d|x)b
-#   MIPS: madd.*, msub.*, nmadd.*, nmsub.* (fmt d, s, ps), maddf.*, msubf.* (release 6)
 string(REGEX MATCH "Machine: +([^\n]*)" machine "${header}")
-set(machine "${CMAKE_MATCH_1}")
-set(x87 OFF)
-if(machine MATCHES "X86-64|80386")
-  set(fused "v?fn?m(add|sub)[0-9a-z]*|vfm(addsub|subadd)[0-9a-z]*")
-  set(x87 ON)
-elseif(machine MATCHES "AArch64")
-  set(fused "fn?m(add|sub|ad|sb)|b?fn?ml[as][a-z0-9]*")
-elseif(machine MATCHES "^ARM")
-  set(fused "vfn?m[as]\\.[a-z0-9.]*")
-elseif(machine MATCHES "PowerPC")
-  set(fused "fn?m(add|sub)s?\\.?|x[sv]n?m(add|sub)[a-z]*")
-elseif(machine MATCHES "S/390")
-  set(fused "m[as][de]b?r?|[vw]fn?m[as]([sdx]b)?")
-elseif(machine MATCHES "MIPS")
-  set(fused "n?m(add|sub)f?\\.[a-z.]+")
-else()
-  fail("no list of fused multiply-add instructions for the machine '${machine}'")
-endif()
-execute_process(COMMAND ${OBJDUMP} -d --no-show-raw-insn "${LIBRARY}"
-  OUTPUT_VARIABLE code COMMAND_ERROR_IS_FATAL ANY)
-if(code MATCHES "[ \t](${fused})[ \t\n]")
-  fail("contains a fused multiply-add (${CMAKE_MATCH_1}): contraction is not pinned off")
-endif()
-# x87 arithmetic rounds to 80 bits, not to doubles. Loads and stores (fld, fstp), which the
-# 32-bit calling convention uses to return a double, are exact and pass.
-if(x87 AND code MATCHES "[ \t](fi?(add|sub|subr|mul|div|divr)[pls]?|fsqrt|fprem1?|fscale|frndint|f2xm1|fsin|fcos|fsincos|fptan|fpatan|fyl2x|fyl2xp1)[ \t\n]")
-  fail("computes in x87 arithmetic (${CMAKE_MATCH_1}), not in SSE2 doubles")
-endif()
+check_code("${CMAKE_MATCH_1}")
 message(STATUS "${LIBRARY}: ${declared}")

@@ -13,6 +13,9 @@
 # Environment: MUTATE_DIR (scratch folder), MUTATE_JOBS (build and ctest jobs, default 2).
 # The build needs what tools/setup.sh release installs, and clang for native-clang.
 set -euo pipefail
+# The whole script is read before it runs (the braces), so that editing it, or checking out
+# another commit, cannot change a run that is under way.
+{
 
 root=$(cd "$(dirname "$0")/.." && pwd)
 table=$root/tools/mutations.txt
@@ -218,3 +221,5 @@ for i in "${selected[@]}"; do
     printf '%-34s %-18s %-18s %s\n' "$name" "${results[0]}" "${results[1]}" "$verdict"
 done
 echo "$((caught + survived + broken + stale)) faults: $caught caught, $survived survived, $broken do not compile, $stale stale (logs in $logs)"
+exit
+}

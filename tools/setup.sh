@@ -84,6 +84,11 @@ elif [[ $preset == *-packages && $cross != "$preset" ]] && grep -qE "^$cross[[:s
     # as some of their archives lag the host's libc6 and apt would refuse libc6-dev:ARCH
     packages+=(crossbuild-essential-$cross)
 fi
+# Windows x64 (preset windows-x64): mingw-w64's compiler, GoogleTest's sources to build with it,
+# wine (its command and its 64-bit loader) for the tests, zip and unzip for the package.
+if [[ $preset == windows-x64 ]]; then
+    packages+=(g++-mingw-w64-x86-64-posix googletest wine wine64 zip unzip)
+fi
 if [[ $preset == jdks ]]; then
     # Every JDK the release has, the newest ones too: the JVM suites run on each of them.
     jdks() {

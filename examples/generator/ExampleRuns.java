@@ -205,7 +205,7 @@ public final class ExampleRuns {
         double[] y = new double[n];
         double[][] statesIn = new double[block.states().size()][n];
         Driver driver = Driver.of(block, standIn, Trace.NONE);
-        driver.start(Map.of(), samplePeriod);
+        driver.start(List.of(), samplePeriod);
         double[] inputs = new double[block.inputs().size()];
         double[] output = new double[1];
         double[] states = new double[block.states().size()];

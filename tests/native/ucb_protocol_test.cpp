@@ -13,6 +13,7 @@
 
 #include <gtest/gtest.h>
 
+#include <initializer_list>
 #include <limits>
 #include <ostream>
 #include <string>
@@ -169,7 +170,8 @@ protected:
 TEST_P(UcbBlock, ErrorCodePassesThrough)
 {
     const Block& block = GetParam();
-    for (jint code : {0, -2, -1, 1, std::numeric_limits<jint>::min(), std::numeric_limits<jint>::max()}) {
+    for (const jint code : std::initializer_list<jint>{0, -2, -1, 1, std::numeric_limits<jint>::min(),
+                                                   std::numeric_limits<jint>::max()}) {
         for (jint initFlag : {1, 0}) {
             SCOPED_TRACE("intInfo[0] = " + std::to_string(code) + ", intInfo[1] = " + std::to_string(initFlag));
             UcbArrays call = callOf(block, initFlag, 0);

@@ -2,7 +2,6 @@ import java.math.BigDecimal;
 import java.nio.file.Files;
 import java.nio.file.Path;
 import java.util.List;
-import java.util.Map;
 import kestrel.blocks.Block;
 import kestrel.blocks.Blocks;
 import kestrel.drive.Driver;
@@ -39,7 +38,7 @@ public class LoadInstalled {
         // Each block through its worked example, whose outputs the catalogue holds bit for bit.
         for (Block<?> block : Blocks.all()) {
             Driver driver = Driver.of(block, Trace.NONE);
-            driver.start(Map.of(), block.exampleStep().doubleValue());
+            driver.start(List.of(), block.exampleStep().doubleValue());
             int samples = block.exampleSamples();
             double[] y = new double[samples];
             double[] inputs = new double[block.inputs().size()];

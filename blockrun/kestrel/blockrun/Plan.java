@@ -2,6 +2,7 @@ package kestrel.blockrun;
 
 import kestrel.blocks.Block;
 import kestrel.blocks.Blocks;
+import kestrel.blocks.Parameter;
 import kestrel.control.OpenLoop;
 import kestrel.control.ParameterOrder;
 import kestrel.drive.Trace;
@@ -26,6 +27,7 @@ import java.util.Map;
  */
 final class Plan {
     final Block<?> block;
+    /** The --set values, each parameter once (the last value given), in the order first given. */
     final Map<String, Double> settings;
     /** realInfo[1] of a user-code block; NaN where the block takes none. */
     final double samplePeriod;
@@ -171,7 +173,8 @@ final class Plan {
         Map<String, Double> values = new LinkedHashMap<>();
         for (Options.Assignment setting : settings) {
             String name = setting.name();
-            if (!block.settableParameters().contains(name)) {
+            Parameter<?> parameter = block.parameter(name);
+            if (parameter == null || !parameter.hasSetter()) {
                 throw new UsageException(block.settableParameters().isEmpty()
                         ? block.name() + " has no parameters to " + option
                         : "unknown parameter '" + name + "' for " + block.name() + ": use "

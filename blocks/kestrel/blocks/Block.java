@@ -3,7 +3,6 @@ package kestrel.blocks;
 import java.math.BigDecimal;
 import java.util.ArrayList;
 import java.util.List;
-import java.util.Map;
 import java.util.function.ObjDoubleConsumer;
 import java.util.function.Supplier;
 import java.util.function.ToDoubleFunction;
@@ -35,7 +34,7 @@ public final class Block<T> {
     public record Reading(String label, Parameter<?> parameter) {
     }
 
-    private record Warning(String parameter, double value, String text) {
+    private record Warning(Parameter<?> parameter, double value, String text) {
     }
 
     private final String name;
@@ -182,11 +181,12 @@ public final class Block<T> {
      * What to tell a user who sets these values, when they make the block's init compute NaN
      * (the block does as its equations say, and a run goes on); else null.
      */
-    public String initWarning(Map<String, Double> settings) {
+    public String initWarning(List<Setting> settings) {
         for (Warning warning : warnings) {
-            Double value = settings.get(warning.parameter());
-            if (value != null && value == warning.value()) {
-                return warning.text();
+            for (Setting setting : settings) {
+                if (setting.parameter() == warning.parameter() && setting.value() == warning.value()) {
+                    return warning.text();
+                }
             }
         }
         return null;
@@ -237,6 +237,11 @@ public final class Block<T> {
     /** The host class. */
     public Class<T> hostClass() {
         return hostClass;
+    }
+
+    /** The setting of parameter {@code parameterName}; IllegalArgumentException if it has none or no setter. */
+    public Setting setting(String parameterName, double value) {
+        return new Setting(require(parameterName), value);
     }
 
     /** The parameter {@code parameterName} set on {@code host}; IllegalArgumentException if none. */
@@ -364,10 +369,11 @@ public final class Block<T> {
 
         /** What blockrun tells a user who sets {@code parameter} to {@code value}. */
         Builder<T> warns(String parameter, double value, String text) {
-            if (find(parameter) == null) {
+            Parameter<T> warned = find(parameter);
+            if (warned == null) {
                 throw new IllegalStateException(name + " has no parameter " + parameter + " to warn of");
             }
-            warnings.add(new Warning(parameter, value, text));
+            warnings.add(new Warning(warned, value, text));
             return this;
         }
 
@@ -407,6 +413,9 @@ public final class Block<T> {
                     parameters.set(i, p.loadedFrom(from));
                 }
             }
+            // The readings and warnings name the parameters as they are now, loaded ones too.
+            readings.replaceAll(r -> new Reading(r.label(), find(r.parameter().name())));
+            warnings.replaceAll(w -> new Warning(find(w.parameter().name()), w.value(), w.text()));
             return new Block<>(this);
         }
     }

@@ -1,9 +1,11 @@
 package kestrel.control;
 
 import kestrel.blocks.Block;
+import kestrel.blocks.Setting;
 import kestrel.drive.Driver;
 import kestrel.drive.Trace;
 
+import java.util.List;
 import java.util.Locale;
 import java.util.Map;
 
@@ -48,7 +50,9 @@ public enum ParameterOrder {
         Catalogue.checkParameters(block, settings.keySet());
         Driver driver = Driver.of(block, trace);
         boolean later = this == HOST && block.isUserCode() && !settings.isEmpty();
-        driver.start(later ? Map.of() : settings, samplePeriod);
+        List<Setting> resolved = settings.entrySet().stream()
+                .map(setting -> new Setting(block.parameter(setting.getKey()), setting.getValue())).toList();
+        driver.start(later ? List.of() : resolved, samplePeriod);
         return new Sampler(driver, later ? settings : Map.of(), trace);
     }
 }

@@ -2,8 +2,9 @@ package kestrel.drive;
 
 import kestrel.blocks.Block;
 import kestrel.blocks.Parameter;
+import kestrel.blocks.Setting;
 
-import java.util.Map;
+import java.util.List;
 
 /**
  * Drives one block through a run, one sample at a time, in the order its family demands:
@@ -40,11 +41,11 @@ public abstract class Driver {
     public abstract Object host();
 
     /**
-     * Brings the block to its first sample with these parameter values (names of
-     * {@link Block#settableParameters()}, in the order they are stored), so that they hold from the
-     * first sample on. {@code samplePeriod} is a user-code block's {@code realInfo[1]}.
+     * Brings the block to its first sample with these parameter values (of the block's
+     * parameters, set in this order), so that they hold from the first sample on.
+     * {@code samplePeriod} is a user-code block's {@code realInfo[1]}.
      */
-    public abstract void start(Map<String, Double> settings, double samplePeriod);
+    public abstract void start(List<Setting> settings, double samplePeriod);
 
     /**
      * Runs sample {@code k}: reads {@code inputs}, fills {@code outputs} and, for a user-code
@@ -63,7 +64,7 @@ public abstract class Driver {
     public abstract String parameters();
 
     /** The readings of {@link Block#readings()}, joined, or "no parameters". */
-    String readings(Map<String, Double> settings) {
+    String readings(List<Setting> settings) {
         StringBuilder s = new StringBuilder();
         for (Block.Reading reading : block.readings()) {
             Parameter<?> parameter = reading.parameter();
@@ -72,8 +73,12 @@ public abstract class Driver {
                 value = parameter.get(host());
                 trace.line("after the last sample: " + parameter.getterCall() + " = " + value);
             } else {
-                Double set = settings.get(parameter.name());
-                value = set != null ? set : parameter.initValue();
+                value = parameter.initValue();
+                for (Setting setting : settings) {
+                    if (setting.parameter() == parameter) {
+                        value = setting.value();
+                    }
+                }
             }
             s.append(s.length() == 0 ? "" : ", ").append(reading.label()).append(" = ").append(value);
         }

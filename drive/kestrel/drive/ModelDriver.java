@@ -3,9 +3,9 @@ package kestrel.drive;
 import Kestrel.SequentialDataProcessing.GainModelBlock;
 import Kestrel.SequentialDataProcessing.ModelBlock;
 import kestrel.blocks.Block;
-import kestrel.blocks.Parameter;
+import kestrel.blocks.Setting;
 
-import java.util.Map;
+import java.util.List;
 
 /**
  * Drives a model block: init(true) once, then setInputSignal, step and getOutputSignal for each
@@ -29,7 +29,7 @@ final class ModelDriver extends Driver {
     }
 
     @Override
-    public void start(Map<String, Double> settings, double samplePeriod) {
+    public void start(List<Setting> settings, double samplePeriod) {
         store(settings, true);
         object.init(true);
         trace.line("before sample 0: init(true)");
@@ -38,13 +38,11 @@ final class ModelDriver extends Driver {
     }
 
     /** The fields (which init(true) loads) or the setters (which it would overwrite) of the settings. */
-    private void store(Map<String, Double> settings, boolean fields) {
-        for (Map.Entry<String, Double> setting : settings.entrySet()) {
-            Parameter<?> parameter = block.parameter(setting.getKey());
-            if (parameter.isField() == fields) {
-                double value = setting.getValue();
-                parameter.set(object, value);
-                trace.line("before sample 0: " + parameter.setterCall(value));
+    private void store(List<Setting> settings, boolean fields) {
+        for (Setting setting : settings) {
+            if (setting.parameter().isField() == fields) {
+                setting.applyTo(object);
+                trace.line("before sample 0: " + setting.setterCall());
             }
         }
     }
@@ -83,6 +81,6 @@ final class ModelDriver extends Driver {
 
     @Override
     public String parameters() {
-        return readings(Map.of());
+        return readings(List.of());
     }
 }

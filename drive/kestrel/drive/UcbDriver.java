@@ -2,10 +2,10 @@ package kestrel.drive;
 
 import Kestrel.SequentialDataProcessing.UserCodeBlock;
 import kestrel.blocks.Block;
-import kestrel.blocks.Parameter;
+import kestrel.blocks.Setting;
 
 import java.util.Arrays;
-import java.util.Map;
+import java.util.List;
 
 /**
  * Drives a user-code block: one ucbHook call per sample, the first an init call, the states fed
@@ -31,7 +31,7 @@ final class UcbDriver extends Driver {
     private final double[] realParams = new double[0];
     private final int[] intParams = new int[0];
     private int firstInitFlag = 1;
-    private Map<String, Double> settings = Map.of();
+    private List<Setting> settings = List.of();
 
     UcbDriver(Block<?> block, Object host, Trace trace) {
         super(block, trace);
@@ -48,8 +48,8 @@ final class UcbDriver extends Driver {
     }
 
     @Override
-    public void start(Map<String, Double> settings, double samplePeriod) {
-        this.settings = settings;
+    public void start(List<Setting> settings, double samplePeriod) {
+        this.settings = List.copyOf(settings);
         realInfo[1] = samplePeriod;
         if (!settings.isEmpty()) {
             intInfo[0] = 0;
@@ -57,11 +57,9 @@ final class UcbDriver extends Driver {
             intInfo[3] = 1;
             hook("before sample 0");
             check("the reset-only init call");
-            for (Map.Entry<String, Double> setting : settings.entrySet()) {
-                Parameter<?> parameter = block.parameter(setting.getKey());
-                double value = setting.getValue();
-                parameter.set(object, value);
-                trace.line("before sample 0: " + parameter.setterCall(value));
+            for (Setting setting : settings) {
+                setting.applyTo(object);
+                trace.line("before sample 0: " + setting.setterCall());
             }
             firstInitFlag = -1;
         }

@@ -39,7 +39,7 @@ public final class CsvReaders {
 
     static double handWritten(Path file) throws IOException {
         double sum = 0;
-        try (InputStream in = Files.newInputStream(file); CsvReader csv = new CsvReader(in, file.toString())) {
+        try (InputStream in = Files.newInputStream(file); CsvReader csv = new CsvReader(in, file.toString(), '#')) {
             csv.next(',');
             while (csv.next(',')) {
                 for (int i = 0; i < csv.size(); i++) {

@@ -15,6 +15,7 @@ import java.util.LinkedHashMap;
 import java.util.List;
 import java.util.Locale;
 import java.util.Map;
+import kestrel.blocks.Block;
 import kestrel.blocks.Blocks;
 import kestrel.drive.Driver;
 import kestrel.drive.Trace;
@@ -118,16 +119,25 @@ public final class JvmBenchmark {
 
     record Case(String name, Timed body) {}
 
-    record Block(String library, int n, int m, int p, UserCodeBlock nativeBlock, UserCodeBlock plain) {}
+    /** A user-code block of the catalogue, its host object and its plain Java twin (or null). */
+    record Ucb(Block<?> block, UserCodeBlock nativeBlock, UserCodeBlock plain) {
+        String library() {
+            return block.name();
+        }
+
+        /** An exchange of the block's counts, every call an init call if {@code initFlag} is 1. */
+        Exchange exchange(int initFlag) {
+            return new Exchange(block.inputs().size(), block.outputs().size(), block.states().size(), initFlag);
+        }
+    }
 
     record Model(String library, ModelBlock nativeModel, ModelBlock plain) {}
 
-    static List<Block> blocks() {
-        final List<Block> blocks = new ArrayList<>();
-        for (kestrel.blocks.Block<?> entry : Blocks.all()) {
+    static List<Ucb> blocks() {
+        final List<Ucb> blocks = new ArrayList<>();
+        for (Block<?> entry : Blocks.all()) {
             if (entry.isUserCode()) {
-                blocks.add(new Block(entry.name(), entry.inputs().size(), entry.outputs().size(), entry.states().size(),
-                        (UserCodeBlock) entry.create(), (UserCodeBlock) PlainJava.of(entry.name())));
+                blocks.add(new Ucb(entry, (UserCodeBlock) entry.create(), (UserCodeBlock) PlainJava.of(entry.name())));
             }
         }
         return blocks;
@@ -135,7 +145,7 @@ public final class JvmBenchmark {
 
     static List<Model> models() {
         final List<Model> models = new ArrayList<>();
-        for (kestrel.blocks.Block<?> entry : Blocks.all()) {
+        for (Block<?> entry : Blocks.all()) {
             if (!entry.isUserCode()) {
                 final ModelBlock model = (ModelBlock) entry.create();
                 model.init(true);
@@ -161,19 +171,19 @@ public final class JvmBenchmark {
      */
     static List<Case> cases() {
         final List<Case> cases = new ArrayList<>();
-        for (Block b : blocks()) {
-            cases.add(ucbCase(b.library + " ucbHook", b.nativeBlock, new Exchange(b.n, b.m, b.p, 0)));
-            cases.add(ucbCase(b.library + " floor", new Baselines.Floor(b.n, b.m, b.p),
-                    new Exchange(b.n, b.m, b.p, 0)));
-            if (b.library.equals("threeterm")) {
+        for (Ucb b : blocks()) {
+            cases.add(ucbCase(b.library() + " ucbHook", b.nativeBlock, b.exchange(0)));
+            cases.add(ucbCase(b.library() + " floor", new Baselines.Floor(b.block.inputs().size(),
+                    b.block.outputs().size(), b.block.states().size()), b.exchange(0)));
+            if (b.library().equals("threeterm")) {
                 // The parts of a threeterm call, for the breakdown.
                 cases.add(ucbCase("checked lookups", new Baselines.CheckedLookups(), new Exchange(1, 1, 2, 0)));
                 cases.add(ucbCase("lookups", new Baselines.Lookups(), new Exchange(1, 1, 2, 0)));
                 cases.add(ucbCase("empty native", new Baselines.EmptyNative(), new Exchange(1, 1, 2, 0)));
             }
-            cases.add(ucbCase(b.library + " init call", b.nativeBlock, new Exchange(b.n, b.m, b.p, 1)));
+            cases.add(ucbCase(b.library() + " init call", b.nativeBlock, b.exchange(1)));
             if (b.plain != null) {
-                cases.add(ucbCase(b.library + " plain Java", b.plain, new Exchange(b.n, b.m, b.p, 0)));
+                cases.add(ucbCase(b.library() + " plain Java", b.plain, b.exchange(0)));
             }
         }
         final ModelBlock empty = new Baselines.EmptyModel();
@@ -198,7 +208,7 @@ public final class JvmBenchmark {
      * anything is timed.
      */
     static void checkPlainJavaAgrees() {
-        for (kestrel.blocks.Block<?> entry : Blocks.all()) {
+        for (Block<?> entry : Blocks.all()) {
             if (PlainJava.of(entry.name()) == null) {
                 continue;  // a block without a plain Java twin is timed on its own
             }
@@ -212,8 +222,8 @@ public final class JvmBenchmark {
             final int run = entry.isUserCode() ? 100 : 300;
             for (int i = 0; i < 300; i++) {
                 if (i % run == 0) {
-                    viaLibrary.start(Map.of(), 0.01);
-                    viaJava.start(Map.of(), 0.01);
+                    viaLibrary.start(List.of(), 0.01);
+                    viaJava.start(List.of(), 0.01);
                 }
                 Arrays.fill(inputs, 0.1 * i);
                 viaLibrary.sample(i % run, 0.01 * i, inputs, outputs[0], states[0]);

@@ -4,15 +4,12 @@ import static org.junit.jupiter.api.Assertions.assertEquals;
 import static org.junit.jupiter.api.Assertions.assertTrue;
 
 import java.util.ArrayList;
-import java.util.LinkedHashMap;
 import java.util.List;
-import java.util.Map;
 import java.util.stream.Stream;
 import kestrel.docsplots.TransferFunctions;
 import kestrel.docsplots.TransferFunctions.Block;
 import kestrel.docsplots.TransferFunctions.Complex;
 import kestrel.docsplots.TransferFunctions.Path;
-import kestrel.blocks.Blocks;
 import kestrel.drive.Driver;
 import kestrel.drive.Trace;
 import org.junit.jupiter.params.ParameterizedTest;
@@ -62,15 +59,9 @@ class FrequencyResponseTest {
      */
     static double[] run(Block block, Path path, double f, int samples) {
         double w = 2.0 * Math.PI * f;
-        kestrel.blocks.Block<?> entry = Blocks.named(block.name());
-        Driver driver = Driver.of(entry, Trace.NONE);
-        Map<String, Double> settings = new LinkedHashMap<>();
-        for (String setter : path.setters()) {
-            String[] nameValue = setter.split("=");
-            settings.put(nameValue[0], Double.parseDouble(nameValue[1]));
-        }
-        driver.start(settings, block.samplePeriod());
-        double[] inputs = new double[entry.inputs().size()];
+        Driver driver = Driver.of(block.block(), Trace.NONE);
+        driver.start(path.settings(), block.samplePeriod());
+        double[] inputs = new double[block.block().inputs().size()];
         double[] output = new double[1];
         double[] y = new double[samples];
         for (int k = 0; k < samples; ++k) {

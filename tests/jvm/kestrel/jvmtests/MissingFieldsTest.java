@@ -7,10 +7,7 @@ import static org.junit.jupiter.api.Assertions.assertNull;
 import static org.junit.jupiter.api.Assertions.assertThrows;
 import static org.junit.jupiter.api.Assertions.assertTrue;
 
-import Kestrel.SequentialDataProcessing.DadudUcbFirstTest;
-import Kestrel.SequentialDataProcessing.DadudUcbIntegratorTest;
 import Kestrel.SequentialDataProcessing.DadudUcbPidBlock;
-import Kestrel.SequentialDataProcessing.DadudUcbRampTest;
 import Kestrel.SequentialDataProcessing.GainModelBlock;
 import Kestrel.SequentialDataProcessing.RunsumBlock;
 import Kestrel.SequentialDataProcessing.ScalerBlock;
@@ -213,19 +210,27 @@ class MissingFieldsTest {
 
     // ---- every block, every kind of field the lookup cannot use ----
 
-    /** The four stand-ins and the counts each block wants. */
-    enum StandIn {
-        THREETERM(DadudUcbPidBlock.class, 1, 1, 2),
-        HALFSTEP(DadudUcbIntegratorTest.class, 1, 1, 1),
-        SLOPEACC(DadudUcbRampTest.class, 0, 1, 1),
-        LAGDIFF(DadudUcbFirstTest.class, 2, 1, 1);
+    /** A user-code block's stand-in and the counts the block wants. */
+    record StandIn(String block, Class<? extends UserCodeBlock> type, int[] counts) {
+        /** Every user-code block of the catalogue. */
+        static List<StandIn> all() {
+            return StandIns.USER_CODE.stream().map(b -> new StandIn(b.block(),
+                    standIn(b.hostClass()).asSubclass(UserCodeBlock.class), new int[] {b.n(), b.m(), b.p()})).toList();
+        }
 
-        final Class<? extends UserCodeBlock> type;
-        final int[] counts;
+        @Override
+        public String toString() {
+            return block;
+        }
+    }
 
-        StandIn(Class<? extends UserCodeBlock> type, int n, int m, int p) {
-            this.type = type;
-            this.counts = new int[] {n, m, p};
+    /** The stand-in of that host class, not yet initialised: its library is loaded by the first object. */
+    private static Class<?> standIn(String hostClass) {
+        try {
+            return Class.forName("Kestrel.SequentialDataProcessing." + hostClass, false,
+                    MissingFieldsTest.class.getClassLoader());
+        } catch (ClassNotFoundException e) {
+            throw new AssertionError("no stand-in " + hostClass + " in tests/jvm-variants", e);
         }
     }
 
@@ -291,7 +296,7 @@ class MissingFieldsTest {
      */
     static Stream<Arguments> fieldLayouts() {
         List<Arguments> rows = new ArrayList<>();
-        for (StandIn standIn : StandIn.values()) {
+        for (StandIn standIn : StandIn.all()) {
             rows.add(Arguments.of(standIn, "no fields", List.of(), "n"));
             rows.add(Arguments.of(standIn, "only n", List.of(intFields("n")), "m"));
             rows.add(Arguments.of(standIn, "n and m", List.of(intFields("n", "m")), "p"));
@@ -354,7 +359,8 @@ class MissingFieldsTest {
     /** initGain declared in ways the lookup (instance, "D") cannot use, or can. */
     static Stream<Arguments> initGainLayouts() {
         List<Arguments> rows = new ArrayList<>();
-        for (Class<?> model : List.of(ScalerBlock.class, RunsumBlock.class)) {
+        for (String hostClass : StandIns.LOADING_MODELS) {
+            Class<?> model = standIn(hostClass);
             rows.add(Arguments.of(model, "static double",
                     List.of(List.of(HostSubclasses.Declared.ofStatic("initGain", "D"))), false));
             rows.add(Arguments.of(model, "static double in a superclass",

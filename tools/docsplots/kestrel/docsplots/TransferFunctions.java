@@ -3,6 +3,7 @@ package kestrel.docsplots;
 import java.util.List;
 
 import kestrel.blocks.Blocks;
+import kestrel.blocks.Setting;
 
 /**
  * The transfer functions in z of the linear blocks, evaluated on the unit circle. A frequency
@@ -73,26 +74,29 @@ public final class TransferFunctions {
      * One curve of a block's frequency plot.
      *
      * @param label   the legend entry
-     * @param setters parameters that the run sets after the init call ("Kp=1" ...), empty for
-     *                the defaults
+     * @param settings the parameter values the run sets, empty for the defaults
      * @param input   which input the sine drives (the others stay at zero)
      * @param poleAtNyquist whether |H| is unbounded or zero at f = 0.5, where the plot stops short
      */
-    public record Path(String label, List<String> setters, int input, boolean poleAtNyquist,
+    public record Path(String label, List<Setting> settings, int input, boolean poleAtNyquist,
             Response response) {
     }
 
     /**
      * A linear block's frequency response.
      *
-     * @param name         the library
+     * @param block        the block of the catalogue
      * @param formula      H(z) as the plot's subtitle shows it
      * @param samplePeriod the sample period T the formula uses (1 where it uses none)
-     * @param inputs       the number of inputs
-     * @param model        whether it is a model block (init(true), then set, step, get)
      */
-    public record Block(String name, String formula, double samplePeriod, int inputs,
-            boolean model, List<Path> paths) {
+    public record Block(kestrel.blocks.Block<?> block, String formula, double samplePeriod, List<Path> paths) {
+        Block(String name, String formula, double samplePeriod, List<Path> paths) {
+            this(Blocks.named(name), formula, samplePeriod, paths);
+        }
+
+        public String name() {
+            return block.name();
+        }
     }
 
     /** threeterm: y = Kp u + Ki T sum(u) + Kd (u[k] - u[k-1]) / T, its filter constant zero. */
@@ -115,31 +119,33 @@ public final class TransferFunctions {
     /** The six linear blocks, their parameters at the values that the runner leaves them. */
     public static List<Block> blocks() {
         double t = THREETERM_T;
-        Block threeterm = new Block("threeterm",
-                "H(z) = Kp + Ki·T / (1 − z⁻¹) + (Kd / T)·(1 − z⁻¹), T = " + t, t, 1, false,
+        kestrel.blocks.Block<?> pid = Blocks.named("threeterm");
+        Block threeterm = new Block(pid,
+                "H(z) = Kp + Ki·T / (1 − z⁻¹) + (Kd / T)·(1 − z⁻¹), T = " + t, t,
                 List.of(new Path("defaults: Kp = 1000, Ki = 0.001, Kd = 0.001", List.of(), 0, false,
                                 threeTerm(1000.0, 0.001, 0.001, t)),
-                        new Path("Kp = 1, Ki = 2, Kd = 0.05", List.of("Kp=1", "Ki=2", "Kd=0.05"), 0,
-                                false, threeTerm(1.0, 2.0, 0.05, t))));
+                        new Path("Kp = 1, Ki = 2, Kd = 0.05",
+                                List.of(pid.setting("Kp", 1.0), pid.setting("Ki", 2.0), pid.setting("Kd", 0.05)),
+                                0, false, threeTerm(1.0, 2.0, 0.05, t))));
         double th = HALFSTEP_T;
         double g = HALFSTEP_GAIN;
         Block halfstep = new Block("halfstep",
-                "H(z) = g·(T / 2)·(1 + z⁻¹) / (1 − z⁻¹), g = 2, T = " + th, th, 1, false,
+                "H(z) = g·(T / 2)·(1 + z⁻¹) / (1 − z⁻¹), g = 2, T = " + th, th,
                 List.of(new Path("u → y", List.of(), 0, true, f -> {
                     Complex zi = zInverse(f);
                     return Complex.ONE.plus(zi).over(Complex.ONE.minus(zi)).times(g * (th / 2.0));
                 })));
-        Block lagdiff = new Block("lagdiff", "Y(z) = z⁻¹·U0(z) − U1(z)", 1.0, 2, false,
+        Block lagdiff = new Block("lagdiff", "Y(z) = z⁻¹·U0(z) − U1(z)", 1.0,
                 List.of(new Path("u0 → y: z⁻¹", List.of(), 0, false, TransferFunctions::zInverse),
                         new Path("u1 → y: −1", List.of(), 1, false, f -> Complex.real(-1.0))));
-        Block scaler = new Block("scaler", "H(z) = g, g = " + SCALER_GAIN, 1.0, 1, true,
+        Block scaler = new Block("scaler", "H(z) = g, g = " + SCALER_GAIN, 1.0,
                 List.of(new Path("u → y", List.of(), 0, false, f -> Complex.real(SCALER_GAIN))));
-        Block runsum = new Block("runsum", "H(z) = g·z⁻¹ / (1 − z⁻¹), g = " + RUNSUM_GAIN, 1.0, 1,
-                true, List.of(new Path("u → y", List.of(), 0, false, f -> {
+        Block runsum = new Block("runsum", "H(z) = g·z⁻¹ / (1 − z⁻¹), g = " + RUNSUM_GAIN, 1.0,
+                List.of(new Path("u → y", List.of(), 0, false, f -> {
                     Complex zi = zInverse(f);
                     return zi.times(RUNSUM_GAIN).over(Complex.ONE.minus(zi));
                 })));
-        Block recur = new Block("recur", "H(z) = 1 / (1 + a·z⁻¹), a = 1", 1.0, 1, true,
+        Block recur = new Block("recur", "H(z) = 1 / (1 + a·z⁻¹), a = 1", 1.0,
                 List.of(new Path("u → y", List.of(), 0, true,
                         f -> Complex.ONE.over(Complex.ONE.plus(zInverse(f))))));
         return List.of(threeterm, halfstep, lagdiff, scaler, runsum, recur);
