@@ -142,7 +142,9 @@ final class Options {
                 new Needs(List.of(inputFile, compare), delimiter, comment),
                 new Needs(List.of(inputFile), map, timeColumn),
                 new Needs(List.of(control.metrics, control.metricsFile, control.sweep), control.settlingBand),
-                new Needs(List.of(control.sweep), control.sweepBest, control.jobs, control.shard));
+                new Needs(List.of(control.sweep), control.sweepBest, control.jobs, control.shard),
+                new Excludes(control.sweep, "a sweep writes one row of metrics per case", plot, compare,
+                        control.metrics, control.metricsFile));
     }
 
     /** The options of the parameter order, non-finite results, metrics, loops and sweeps. */

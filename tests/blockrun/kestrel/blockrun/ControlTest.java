@@ -200,7 +200,10 @@ class ControlTest {
         Files.writeString(dir.resolve("m.csv"), "kept\n");
         for (List<String> args : List.of(List.of("runsum", "--settling-band", "0.05"),
                 List.of("runsum", "--metrics", "--settling-band", "1"),
-                List.of("runsum", "--metrics-file", "m.csv", "--set", "gain=nope"))) {
+                List.of("runsum", "--metrics-file", "m.csv", "--set", "gain=nope"),
+                List.of("runsum", "--sweep", "gain=1:2:1", "--metrics-file", "m.csv"),
+                List.of("runsum", "--sweep", "gain=1:2:0.3"), List.of("runsum", "--sweep", "Kp=1:2:1"),
+                List.of("runsum", "--sweep", "gain=1:2:1", "--shard", "3/2"), List.of("runsum", "--jobs", "2"))) {
             Launcher.Result refused = Launcher.run(dir, null, args);
             assertEquals(2, refused.exit(), args.toString());
             assertEquals(1, refused.errLines().size(), refused.err());
