@@ -1,5 +1,7 @@
 package kestrel.blockrun;
 
+import kestrel.control.ParameterOrder;
+
 import java.math.BigDecimal;
 import java.util.List;
 
@@ -36,7 +38,7 @@ final class Arguments {
     boolean examples;
 
     // The parameter order, non-finite results, metrics, loops and sweeps.
-    kestrel.control.ParameterOrder parameterOrder;
+    ParameterOrder parameterOrder;
     boolean allowNonfinite;
     boolean metrics;
     String metricsFile;

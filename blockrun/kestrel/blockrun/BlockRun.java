@@ -11,6 +11,7 @@ import kestrel.drive.Trace;
 import java.io.PrintStream;
 import java.util.ArrayList;
 import java.util.List;
+import java.util.function.Function;
 import java.util.concurrent.Callable;
 
 /** blockrun: runs one block on a signal, writes or shows the result, plots it, compares it. */
@@ -81,7 +82,7 @@ public final class BlockRun implements Callable<Integer> {
     /** Runs the command line and returns the exit status. */
     static int run(String[] args, PrintStream out, PrintStream err) {
         BlockRun blockRun = new BlockRun(out, err);
-        blockRun.arguments.commandLine = java.util.List.of(args);
+        blockRun.arguments.commandLine = List.of(args);
         CommandLine command = new CommandLine(blockRun.options.model);
         command.setOut(new java.io.PrintWriter(out, true));
         command.setErr(new java.io.PrintWriter(err, true));
@@ -200,7 +201,7 @@ public final class BlockRun implements Callable<Integer> {
      * a series that becomes non-finite later is a warning, once.
      */
     private Delivery.Findings nonFinite(String block, ParameterOrder order, boolean allow,
-            java.util.function.Function<List<double[]>, List<NonFinite.Finding>> otherOrder) {
+            Function<List<double[]>, List<NonFinite.Finding>> otherOrder) {
         return new Delivery.Findings() {
             @Override
             public void atStart(List<NonFinite.Finding> findings, List<double[]> firstRows) {

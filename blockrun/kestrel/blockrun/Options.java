@@ -8,6 +8,7 @@ import picocli.CommandLine.ParseResult;
 
 import kestrel.blocks.Block;
 import kestrel.blocks.Blocks;
+import kestrel.control.ParameterOrder;
 
 import java.math.BigDecimal;
 import java.util.ArrayList;
@@ -163,7 +164,7 @@ final class Options {
                             + " defaults: init, in force from sample 0 on, the init call included; host, as a"
                             + " host applies them: sample 0 computed with the defaults, the values set after it"
                             + " and in force from sample 1 on (default ${DEFAULT-VALUE})")
-                    .setter(new Binding<kestrel.control.ParameterOrder>(v -> into.parameterOrder = v)));
+                    .setter(new Binding<ParameterOrder>(v -> into.parameterOrder = v)));
             add(flag("run on where the first samples are NaN or infinite, which otherwise stops the run"
                     + " before it writes anything", "--allow-nonfinite")
                     .setter(new Binding<Boolean>(v -> into.allowNonfinite = v)));
@@ -212,16 +213,16 @@ final class Options {
         }
     }
 
-    static final class OrderConverter implements Converter<kestrel.control.ParameterOrder> {
+    static final class OrderConverter implements Converter<ParameterOrder> {
         @Override
-        public Class<kestrel.control.ParameterOrder> type() {
-            return kestrel.control.ParameterOrder.class;
+        public Class<ParameterOrder> type() {
+            return ParameterOrder.class;
         }
 
         @Override
-        public kestrel.control.ParameterOrder convert(String value) {
+        public ParameterOrder convert(String value) {
             try {
-                return kestrel.control.ParameterOrder.named(value.strip());
+                return ParameterOrder.named(value.strip());
             } catch (IllegalArgumentException e) {
                 throw new CommandLine.TypeConversionException("'" + value + "' is not a parameter order: use init"
                         + " or host");
