@@ -5,7 +5,9 @@
 #   bookworm-root, trixie-root
 #                 a clean clone in a fresh minimal Debian 12 and Debian 13 root, no LANG: ./run.sh in
 #                 both; in Debian 13 also the JVM and blockrun suites on OpenJDK 21 and 25 and the
-#                 x86-64 matrix cells with GCC 14 and clang 19 (tools/fresh-root.sh, root-checks.sh)
+#                 x86-64 matrix cells with GCC 14 and clang 19 (tools/fresh-root.sh, root-checks.sh);
+#                 where this machine cannot make a root (inside one, a chroot, an unprivileged
+#                 container), each says why it is skipped, and this run is the proof for its release
 #   native-clang  clang with -march=native (fused multiply-add where the CPU has it): the native,
 #                 jvm, shape, install, examples and soak tests again, proving the results do not
 #                 depend on compiler or CPU
@@ -63,11 +65,18 @@ preset() {
 
 step release preset release
 step newer-jdks tools/newer-jdks.sh build/release
-# A fresh root cannot hold another one: run inside one (it marks itself), this run is the proof.
-if [[ ! -e /.kestrel-fresh-root ]]; then
-    step bookworm-root tools/fresh-root.sh bookworm ./run.sh
-    step trixie-root tools/fresh-root.sh trixie tools/root-checks.sh
-fi
+# Whether this machine can make a fresh root, found out from what it allows: if not, why.
+no_root=$(tools/fresh-root.sh --check) || true
+# root_step <name> <command>...: a step that makes a fresh root, where one can be made.
+root_step() {
+    if [[ -n $no_root ]]; then
+        echo "=== $1: skipped: $no_root"
+    else
+        step "$@"
+    fi
+}
+root_step bookworm-root tools/fresh-root.sh bookworm ./run.sh
+root_step trixie-root tools/fresh-root.sh trixie tools/root-checks.sh
 # The libraries again, built by clang: blockrun's own suites and the block pages' plots test the
 # Java around them, which the release step has run, and are left out here.
 step native-clang preset native-clang -LE '^(blockrun|docs)$'
@@ -82,8 +91,8 @@ fi
 step bench ./bench.sh --quick
 if $long; then
     step piuparts tools/piuparts.sh
+    root_step trixie-packages tools/release-check.sh --install build/debs/amd64 trixie
     if [[ ! -e /.kestrel-fresh-root ]]; then
-        step trixie-packages tools/release-check.sh --install build/debs/amd64 trixie
         step piuparts-trixie tools/piuparts.sh trixie
     fi
 fi

@@ -24,11 +24,8 @@ case $preset in
 esac
 cd "$(dirname "$0")/.."
 
-# apt-get as this script runs it: waiting for another apt or dpkg to finish, never asking. A bare
-# environment may have a PATH without the sbin folders, where dpkg finds ldconfig.
 apt() {
-    PATH=/usr/local/sbin:/usr/sbin:/sbin:$PATH DEBIAN_FRONTEND=noninteractive \
-        apt-get -o DPkg::Lock::Timeout=900 -q "$@"
+    tools/host-apt "$@"
 }
 # The package lists are fetched at most once per run, and only when something is to be installed.
 updated=
