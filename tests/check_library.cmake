@@ -107,6 +107,8 @@ endif()
 #          msd, msdr, mae, maer, mse, mser, and the vector forms vfma, vfms, vfnma, vfnms,
 #          [vw]f(n)m(a|s)(s|d|x)b
 #   MIPS: madd.*, msub.*, nmadd.*, nmsub.* (fmt d, s, ps), maddf.*, msubf.* (release 6)
+#   RISC-V: fmadd.*, fmsub.*, fnmadd.*, fnmsub.* (fmt s, d, q, h), and the vector forms
+#           vf(n)madd, vf(n)msub, vf(w)(n)macc, vf(w)(n)msac (.vv, .vf)
 string(REGEX MATCH "Machine: +([^\n]*)" machine "${header}")
 set(machine "${CMAKE_MATCH_1}")
 set(x87 OFF)
@@ -123,6 +125,8 @@ elseif(machine MATCHES "S/390")
   set(fused "m[as][de]b?r?|[vw]fn?m[as]([sdx]b)?")
 elseif(machine MATCHES "MIPS")
   set(fused "n?m(add|sub)f?\\.[a-z.]+")
+elseif(machine MATCHES "RISC-V")
+  set(fused "v?fn?m(add|sub)\\.[a-z.]+|vfw?n?m(acc|sac)\\.[a-z.]+")
 else()
   fail("no list of fused multiply-add instructions for the machine '${machine}'")
 endif()
