@@ -74,8 +74,14 @@ if [[ $preset == arm64-packages ]]; then
 elif [[ $preset == *-packages && $cross != "$preset" ]] && grep -qE "^$cross[[:space:]]" cmake/toolchains/architectures; then
     # dpkg-buildpackage -a ARCH for the others: the cross build's essentials; the target's libc6,
     # with its symbols file for the package's dependency, is the sysroot's (tools/cross-setup.sh),
-    # as some of their archives lag the host's libc6 and apt would refuse libc6-dev:ARCH
-    packages+=(crossbuild-essential-$cross)
+    # as some of their archives lag the host's libc6 and apt would refuse libc6-dev:ARCH. A
+    # release whose archive lacks the architecture (Debian 12, riscv64) has no such package: the
+    # cross compiler that cross-setup.sh installs is all there is
+    releases=$(awk -v arch="$cross" '$1 == arch {print $5}' cmake/toolchains/architectures)
+    . /etc/os-release
+    if [[ ,$releases, == *,"${VERSION_CODENAME:-}",* ]]; then
+        packages+=(crossbuild-essential-$cross)
+    fi
 fi
 if [[ $preset == jdks ]]; then
     # Every JDK the release has, the newest ones too: the JVM suites run on each of them.
