@@ -15,12 +15,14 @@
 #                 tests in JVMs started with the sanitizer runtimes preloaded
 #   fuzz          clang libFuzzer targets, a few seconds each from their seed corpora
 #                 (tools/fuzz.sh --long for a longer run)
+#   first-use     several tools/java-for riscv64 at once on an empty sysroot folder: each starts
+#                 the JVM, the sysroot is made once (tools/first-use-check.sh)
 #   matrix        gcc and clang, -O0 and -O3, with and without -march=native, and the other Debian
 #                 architectures under qemu: a differential run (20 000 calls per library; 100 000
 #                 with --all-architectures) against the Java reference in each
-#                 one's own JVM (arm64, armhf, i386, s390x), the shape check (all of them);
-#                 --all-architectures: every architecture with its native tests under qemu and
-#                 every JVM suite
+#                 one's own JVM (arm64, armhf, i386, s390x, riscv64), the shape check (all of
+#                 them); --all-architectures: every architecture with its native tests under qemu
+#                 and every JVM suite, in each JVM of Debian 12 and 13 that it has
 #   packages      the Debian packages (dpkg-buildpackage, amd64 and a cross build for arm64):
 #                 built twice to the same bytes, lintian --pedantic, both architectures side by
 #                 side, then (on CI) apt-get install from a local repository, upgrade, purge;
@@ -82,6 +84,7 @@ root_step trixie-root tools/fresh-root.sh trixie tools/root-checks.sh
 step native-clang preset native-clang -LE '^(blockrun|docs)$'
 step debug preset debug
 step fuzz tools/fuzz.sh
+step first-use tools/first-use-check.sh riscv64
 step matrix tools/matrix.sh "${matrix[@]}"
 if [[ ${matrix[0]} == --all-architectures ]]; then
     step packages tools/package-check.sh all
