@@ -78,8 +78,8 @@ elif [[ $preset == *-packages && $cross != "$preset" ]] && grep -qE "^$cross[[:s
     # release whose archive lacks the architecture (Debian 12, riscv64) has no such package: the
     # cross compiler that cross-setup.sh installs is all there is
     releases=$(awk -v arch="$cross" '$1 == arch {print $5}' cmake/toolchains/architectures)
-    . /etc/os-release
-    if [[ ,$releases, == *,"${VERSION_CODENAME:-}",* ]]; then
+    host_release=$(. /etc/os-release && echo "${VERSION_CODENAME:-}")
+    if [[ ,$releases, == *,"$host_release",* ]]; then
         packages+=(crossbuild-essential-$cross)
     fi
 fi
