@@ -64,9 +64,10 @@ missing() {
             || echo "$package"
     done
 }
-# A sysroot is ready once complete.
+# A sysroot is ready once complete and holding libc6's control files (one made before it kept
+# them is made again).
 ready() {
-    ((compiler_only)) || [[ -e $sysroot/.complete ]]
+    ((compiler_only)) || [[ -e $sysroot/.complete && -s $sysroot/DEBIAN/symbols ]]
 }
 if ready && [[ -z $(missing) ]]; then
     exit 0
