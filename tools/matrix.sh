@@ -73,6 +73,12 @@ prefix_of() {
 # left out and said so.
 no_jvm=" mipsel "
 
+# Debian 13's OpenJDK 25 for i386 is Zero (JDK 25 has no 32-bit x86 HotSpot), built for the
+# release's x87 baseline: Java's own arithmetic there rounds twice, so the Java reference formulas
+# are a last bit off now and then and cannot judge the libraries (which match OpenJDK 17 and 21
+# there bit for bit): that JVM gets the hostile callers alone.
+java_not_strict=" i386-trixie-jdk25 "
+
 only_cells=${KESTREL_MATRIX_ONLY:-}
 selected() { [[ -z $only_cells || $1 =~ $only_cells ]]; }
 # selected_architectures <arch>...: those of them that a selected cell belongs to.
@@ -166,6 +172,9 @@ preset_suites() {
                 elif [[ $jdk == "$(jdks_in "$arch" "$release" | head -n 1)" ]]; then
                     suites_in "$arch-$release-jdk$jdk" "Debian $release's OpenJDK $jdk" "$arch" "$release" "$jdk" \
                         -L 'jvm|install' || verdict=FAILED
+                elif [[ $java_not_strict == *" $arch-$release-jdk$jdk "* ]]; then
+                    suites_in "$arch-$release-jdk$jdk" "Debian $release's OpenJDK $jdk; its own doubles not IEEE's: no differential run" \
+                        "$arch" "$release" "$jdk" -R '^jvm\.(ucb|model)_hostile_callers$' || verdict=FAILED
                 else
                     suites_in "$arch-$release-jdk$jdk" "Debian $release's OpenJDK $jdk" "$arch" "$release" "$jdk" \
                         -R '^jvm\.(differential|ucb_hostile_callers|model_hostile_callers)$' || verdict=FAILED
