@@ -8,6 +8,7 @@
 #           program that does the same reading and writing
 #   CSV     blockrun's CSV reader beside commons-csv and a readLine floor, on the same file
 #   start-up  blockrun's short runs and --version beside a bare JVM that prints one line (hyperfine)
+#   sweep   1000 loop runs of 1000 samples over 2 workers and over every core, against the bound
 # With --quick every part runs only a few thousand calls in one JVM: that shows the benchmarks
 # still work (CI runs it) and its figures mean nothing.
 set -euo pipefail
@@ -34,11 +35,13 @@ if $quick; then
     calls=200
     jvm_args=(--quick)
     startup_runs=3
+    sweep_cases=20 sweep_rounds=1
 else
     benchmark_args=(--benchmark_repetitions=5 --benchmark_report_aggregates_only=true)
     calls=1000
     jvm_args=()
     startup_runs=30
+    sweep_cases=1000 sweep_rounds=3
 fi
 
 echo "Machine: $(lscpu | sed -n 's/^Model name: *//p'), $(nproc) cores"
@@ -95,3 +98,7 @@ if $quick; then csv_rows=10000 csv_rounds=1; else csv_rows=1000000 csv_rounds=5;
 echo
 echo "=== start-up: blockrun beside a bare JVM"
 bench/startup.sh "$build" "$startup_runs"
+
+echo
+echo "=== sweep: worker processes against 1.1 x the runs' compute time / workers"
+bench/sweep.sh "$build" "$sweep_cases" "$sweep_rounds"

@@ -5,7 +5,9 @@
 #   bookworm-root, trixie-root
 #                 a clean clone in a fresh minimal Debian 12 and Debian 13 root, no LANG: ./run.sh in
 #                 both; in Debian 13 also the JVM and blockrun suites on OpenJDK 21 and 25 and the
-#                 x86-64 matrix cells with GCC 14 and clang 19 (tools/fresh-root.sh, root-checks.sh)
+#                 x86-64 matrix cells with GCC 14 and clang 19 (tools/fresh-root.sh, root-checks.sh);
+#                 where this machine cannot make a root (inside one, a chroot, an unprivileged
+#                 container), each says why it is skipped, and this run is the proof for its release
 #   native-clang  clang with -march=native (fused multiply-add where the CPU has it): the native,
 #                 jvm, shape, install, examples and soak tests again, proving the results do not
 #                 depend on compiler or CPU
@@ -13,12 +15,14 @@
 #                 tests in JVMs started with the sanitizer runtimes preloaded
 #   fuzz          clang libFuzzer targets, a few seconds each from their seed corpora
 #                 (tools/fuzz.sh --long for a longer run)
+#   first-use     several tools/java-for riscv64 at once on an empty sysroot folder: each starts
+#                 the JVM, the sysroot is made once (tools/first-use-check.sh)
 #   matrix        gcc and clang, -O0 and -O3, with and without -march=native, and the other Debian
 #                 architectures under qemu: a differential run (20 000 calls per library; 100 000
 #                 with --all-architectures) against the Java reference in each
-#                 one's own JVM (arm64, armhf, i386, s390x), the shape check (all of them);
-#                 --all-architectures: every architecture with its native tests under qemu and
-#                 every JVM suite
+#                 one's own JVM (arm64, armhf, i386, s390x, riscv64), the shape check (all of
+#                 them); --all-architectures: every architecture with its native tests under qemu
+#                 and every JVM suite, in each JVM of Debian 12 and 13 that it has
 #   windows       the Windows x64 DLLs (mingw-w64): their shape, the differential driver's digests
 #                 under wine against the release build's, the zip built twice to the same bytes
 #                 (tools/windows.sh); --all-architectures: also the native tests under wine
@@ -67,16 +71,24 @@ preset() {
 
 step release preset release
 step newer-jdks tools/newer-jdks.sh build/release
-# A fresh root cannot hold another one: run inside one (it marks itself), this run is the proof.
-if [[ ! -e /.kestrel-fresh-root ]]; then
-    step bookworm-root tools/fresh-root.sh bookworm ./run.sh
-    step trixie-root tools/fresh-root.sh trixie tools/root-checks.sh
-fi
+# Whether this machine can make a fresh root, found out from what it allows: if not, why.
+no_root=$(tools/fresh-root.sh --check) || true
+# root_step <name> <command>...: a step that makes a fresh root, where one can be made.
+root_step() {
+    if [[ -n $no_root ]]; then
+        echo "=== $1: skipped: $no_root"
+    else
+        step "$@"
+    fi
+}
+root_step bookworm-root tools/fresh-root.sh bookworm ./run.sh
+root_step trixie-root tools/fresh-root.sh trixie tools/root-checks.sh
 # The libraries again, built by clang: blockrun's own suites and the block pages' plots test the
 # Java around them, which the release step has run, and are left out here.
 step native-clang preset native-clang -LE '^(blockrun|docs)$'
 step debug preset debug
 step fuzz tools/fuzz.sh
+step first-use tools/first-use-check.sh riscv64
 step matrix tools/matrix.sh "${matrix[@]}"
 step windows tools/windows.sh "${windows[@]}"
 if [[ ${matrix[0]} == --all-architectures ]]; then
@@ -87,8 +99,8 @@ fi
 step bench ./bench.sh --quick
 if $long; then
     step piuparts tools/piuparts.sh
+    root_step trixie-packages tools/release-check.sh --install build/debs/amd64 trixie
     if [[ ! -e /.kestrel-fresh-root ]]; then
-        step trixie-packages tools/release-check.sh --install build/debs/amd64 trixie
         step piuparts-trixie tools/piuparts.sh trixie
     fi
 fi

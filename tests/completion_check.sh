@@ -86,13 +86,14 @@ blockrun threeterm --plot-style<space>     | lines steps
 blockrun threeterm --plot-style=l          | lines
 blockrun threeterm --stimulus s            | sine step
 blockrun threeterm --stop-time<space>      |
-blockrun threeterm --stop-time 1<space>    | --abs-tol --amplitude --comment --compare --delimiter --examples --help --input-file --map --output-file --period --plot --plot-size --plot-style --rel-tol --set --signals --start-time --step-size --stimulus --stop-time --time-column --trace --ulp-tol --version --window
+blockrun threeterm --stop-time 1 --plot-   | --plot-size --plot-style
 blockrun threeterm --set<space>            | Kd= Ki= Kp=
 blockrun threeterm --set K                 | Kd= Ki= Kp=
 blockrun --set K                           |
 blockrun --set Kp=1 threeterm --set K      | Kd= Ki= Kp=
 blockrun threeterm --set Kp=               |
 blockrun scaler --set i                    | initGain=
+blockrun scaler --se                       | --set --settling-band
 blockrun lagdiff --set<space>              |
 blockrun lagdiff --map<space>              | u0= u1=
 blockrun lagdiff --plot p.svg --signals u0,| u0,u0 u0,u1 u0,x u0,y

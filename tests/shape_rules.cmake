@@ -31,6 +31,8 @@ endfunction()
 #          msd, msdr, mae, maer, mse, mser, and the vector forms vfma, vfms, vfnma, vfnms,
 #          [vw]f(n)m(a|s)(s|d|x)b
 #   MIPS: madd.*, msub.*, nmadd.*, nmsub.* (fmt d, s, ps), maddf.*, msubf.* (release 6)
+#   RISC-V: fmadd.*, fmsub.*, fnmadd.*, fnmsub.* (fmt s, d, q, h), and the vector forms
+#           vf(n)madd, vf(n)msub, vf(w)(n)macc, vf(w)(n)msac (.vv, .vf)
 function(check_code machine)
   set(x87 OFF)
   if(machine MATCHES "X86-64|80386")
@@ -46,6 +48,8 @@ function(check_code machine)
     set(fused "m[as][de]b?r?|[vw]fn?m[as]([sdx]b)?")
   elseif(machine MATCHES "MIPS")
     set(fused "n?m(add|sub)f?\\.[a-z.]+")
+  elseif(machine MATCHES "RISC-V")
+    set(fused "v?fn?m(add|sub)\\.[a-z.]+|vfw?n?m(acc|sac)\\.[a-z.]+")
   else()
     fail("no list of fused multiply-add instructions for the machine '${machine}'")
   endif()

@@ -4,6 +4,8 @@
 # bare environment, so no LANG or LC_* (the POSIX locale) and PATH=/usr/bin:/bin.
 #
 # Usage: tools/fresh-root.sh [--out DIR] RELEASE COMMAND [ARG]...
+#        tools/fresh-root.sh --check   whether this machine can make a root: if not, prints why
+#                                      (one line) and exits with status 1
 #   RELEASE   bookworm (Debian 12) or trixie (Debian 13)
 #   COMMAND   runs as root in /root/kestrel, a fresh `git clone` of HEAD (uncommitted changes are
 #             not in it), e.g. ./run.sh, or sh -c 'tools/setup.sh release && ctest --preset release'
@@ -32,9 +34,51 @@ set -euo pipefail
 {
 
 usage() {
-    echo "usage: tools/fresh-root.sh [--out DIR] bookworm|trixie COMMAND [ARG]..." >&2
+    echo "usage: tools/fresh-root.sh [--out DIR] bookworm|trixie COMMAND [ARG]... | --check" >&2
     exit 2
 }
+
+cache=${KESTREL_ROOTS:-/var/cache/kestrel-roots}
+
+# cannot_make_root: why this machine cannot make a root (printed), or nothing and status 1. A
+# root needs a private mount namespace, which needs / to be a mount point (it is not in a
+# chroot) and the privilege to make one (which an unprivileged container lacks), and an overlay
+# of the cache's file system (which an overlay of a container's own cannot always give).
+cannot_make_root() {
+    local probe error
+    if [[ -e /.kestrel-fresh-root ]]; then
+        echo "this is a root that tools/fresh-root.sh made"
+        return 0
+    fi
+    if [[ $(id -u) -ne 0 ]]; then
+        echo "not root (it runs debootstrap, mount and chroot)"
+        return 0
+    fi
+    if ! error=$(unshare --mount --propagation private true 2>&1); then
+        case $error in
+            *"Invalid argument"*) echo "/ is not a mount point here (a chroot?): no mount namespace can be made ($error)" ;;
+            *) echo "no mount namespace can be made here ($error)" ;;
+        esac
+        return 0
+    fi
+    mkdir -p "$cache"
+    probe=$(mktemp -d "$cache/probe.XXXXXX")
+    mkdir "$probe/lower" "$probe/upper" "$probe/work" "$probe/root"
+    if ! error=$(unshare --mount --propagation private mount -t overlay overlay \
+            -o "lowerdir=$probe/lower,upperdir=$probe/upper,workdir=$probe/work" "$probe/root" 2>&1); then
+        rm -rf "$probe"
+        echo "no overlay can be mounted in $cache ($error)"
+        return 0
+    fi
+    rm -rf "$probe"
+    return 1
+}
+
+if [[ ${1:-} == --check ]]; then
+    [[ $# -eq 1 ]] || usage
+    cannot_make_root && exit 1
+    exit 0
+fi
 
 out=
 if [[ ${1:-} == --out ]]; then
@@ -60,16 +104,14 @@ if [[ -n $(git -C "$top" status --porcelain --untracked-files=no) ]]; then
     echo "fresh-root: note: uncommitted changes are not in the root; it builds $commit" >&2
 fi
 
-cache=${KESTREL_ROOTS:-/var/cache/kestrel-roots}
 max_age=${KESTREL_ROOT_MAX_AGE:-7}
 mirror=http://deb.debian.org/debian
 mkdir -p "$cache/$release/archives/partial"
 
 if ! command -v debootstrap >/dev/null; then
     echo "fresh-root: installing debootstrap"
-    apt-get -o DPkg::Lock::Timeout=900 update -q
-    DEBIAN_FRONTEND=noninteractive apt-get -o DPkg::Lock::Timeout=900 install -y -q \
-        --no-install-recommends debootstrap
+    "$top/tools/host-apt" update
+    "$top/tools/host-apt" install -y --no-install-recommends debootstrap
 fi
 
 # One lock per release: a run holds it shared for as long as it uses the base, and the base is

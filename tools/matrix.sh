@@ -2,7 +2,7 @@
 # The toolchain matrix: the libraries of the block catalogue built by every compiler and flag set a packager might
 # choose, each build held against the same tests, which must all give the same bits.
 #   x86-64: {g++, clang++} x {-O0, -O3} x {no -march, -march=native}
-#   arm64, armhf, i386, s390x: Debian's cross g++ at -O3, in their own JVMs under qemu-user
+#   arm64, armhf, i386, s390x, riscv64: Debian's cross g++ at -O3, in their own JVMs under qemu-user
 #           (i386 natively where the kernel runs 32-bit programs): a differential run
 #           (KESTREL_MATRIX_CROSS_CALLS, default 20000) and the hostile-caller suites of their
 #           presets; their native tests only with --all-architectures (building them is most of
@@ -10,7 +10,9 @@
 #   ppc64el, armel, mips64el, mipsel: Debian's cross g++ at -O3, the shape check only
 # With --all-architectures, every cross architecture gets both optimisation levels, its native
 # tests under qemu-user, the full differential run, and every JVM suite and the install check of
-# its preset.
+# its preset; those again in each JVM of its other releases (Debian 13's OpenJDK 21 beside
+# Debian 12's 17), and in each further JVM of a release (OpenJDK 25) the differential run and the
+# hostile callers.
 # Each cell builds only the libraries (CMAKE_CXX_FLAGS = the cell's flags, no build type), then
 #   shape:        exports, needed libraries, no load-time code, no fused multiply-add;
 #   native:       the GoogleTest suites of the release or the architecture's preset, which find
@@ -67,6 +69,12 @@ prefix_of() {
 # left out and said so.
 no_jvm=" mipsel "
 
+# Debian 13's OpenJDK 25 for i386 is Zero (JDK 25 has no 32-bit x86 HotSpot), built for the
+# release's x87 baseline: Java's own arithmetic there rounds twice, so the Java reference formulas
+# are a last bit off now and then and cannot judge the libraries (which match OpenJDK 17 and 21
+# there bit for bit): that JVM gets the hostile callers alone.
+java_not_strict=" i386-trixie-jdk25 "
+
 only_cells=${KESTREL_MATRIX_ONLY:-}
 selected() { [[ -z $only_cells || $1 =~ $only_cells ]]; }
 # selected_architectures <arch>...: those of them that a selected cell belongs to.
@@ -79,19 +87,42 @@ selected_architectures() {
 }
 
 # Which architectures get which checks (see the head of this file).
-suites=(arm64 armhf i386 s390x)
+suites=(arm64 armhf i386 s390x riscv64)
 shape_only=(ppc64el armel mips64el mipsel)
 if ((all)); then
     # The interpreter-only JVMs (Zero) of armel and mips64el take longest: they go first.
-    suites=(armel mips64el arm64 armhf s390x ppc64el i386 mipsel)
+    suites=(armel mips64el arm64 armhf s390x ppc64el riscv64 i386 mipsel)
     shape_only=()
 fi
 mapfile -t suites < <(selected_architectures "${suites[@]}")
 mapfile -t shape_only < <(selected_architectures "${shape_only[@]}")
 
-# The test programs and jars: x86-64 from the release preset, the others from their own presets.
+# releases_of <arch>: the Debian releases whose JVMs it runs in (cmake/toolchains/architectures).
+releases_of() {
+    awk -v arch="$1" '$1 == arch {gsub(",", " ", $5); print $5}' cmake/toolchains/architectures
+}
+# The sysroots first, all at once (downloads, mostly), then the test programs and jars: x86-64
+# from the release preset, the others from their own presets.
 start=$SECONDS
+setups=()
+for arch in "${suites[@]}"; do
+    quiet "$root/sysroot-$arch.log" tools/setup.sh "cross-$arch" &
+    setups+=($!)
+    if ((all)); then
+        for release in $(releases_of "$arch" | cut -s -d' ' -f2-); do
+            quiet "$root/sysroot-$arch-$release.log" tools/cross-setup.sh --release "$release" "$arch" &
+            setups+=($!)
+        done
+    fi
+done
+for arch in "${shape_only[@]}"; do
+    quiet "$root/setup-$arch.log" tools/cross-setup.sh --compiler-only "$arch" &
+    setups+=($!)
+done
 quiet "$root/setup-release.log" tools/setup.sh release
+for pid in "${setups[@]}"; do
+    wait "$pid" || { echo "toolchain matrix: a set-up failed" >&2; exit 1; }
+done
 # The libraries and the Java class of each (without its package), as the build lists them.
 mapfile -t libraries < <(cut -d' ' -f1 build/release/blocks.list)
 declare -A class
@@ -106,7 +137,6 @@ for arch in "${suites[@]}"; do
         # programs.
         probes=(shape_probe_fused)
         [[ $arch == i386 ]] && probes+=(shape_probe_x87)
-        quiet "$root/setup-$arch.log" tools/setup.sh "cross-$arch"
         quiet "$root/setup-$arch.log" cmake --preset "$arch"
         quiet "$root/setup-$arch.log" cmake --build --preset "$arch" \
             --target "${libraries[@]}" "${probes[@]}" kestrel-host kestrel-reference kestrel-jvm-tests
@@ -114,17 +144,17 @@ for arch in "${suites[@]}"; do
         quiet "$root/setup-$arch.log" tools/setup.sh "$arch"
     fi
 done
-for arch in "${shape_only[@]}"; do
-    quiet "$root/setup-$arch.log" tools/cross-setup.sh --compiler-only "$arch"
-done
 echo "toolchain matrix: seed $seed, $calls calls per library in each differential run" \
      "($cross_calls under qemu)"
 
 # preset_suites <arch>: the architecture's preset's own JVM suites, shape checks and install check
 # (its native tests and the differential run are the cells' affair); in the default run only
-# the suites that hold the numerics and the hostile callers.
+# the suites that hold the numerics and the hostile callers. With --all-architectures, then in
+# each JVM of its releases but the first (tools/java-for --release, --jdk) the JVM suites, the
+# install check and the differential run, or in a release's further JVMs the differential run
+# and the hostile callers; one line per JVM.
 preset_suites() {
-    local arch=$1 start=$SECONDS verdict=ok
+    local arch=$1 verdict=ok
     local -a select=(-L 'jvm|shape|install' -E '^jvm\.differential$')
     if quick "$arch"; then
         select=(-R '^(jvm\.(ucb|model)_hostile_callers|library_shape\..*|shape_probe\..*)$')
@@ -132,10 +162,46 @@ preset_suites() {
     if [[ $no_jvm == *" $arch "* ]]; then
         select=(-L shape)
     fi
-    ctest --preset "$arch" "${select[@]}" -j "$build_jobs" >"$root/$arch-preset.log" 2>&1 \
-        || verdict=FAILED
-    printf '%-24s JVM suites (%s JVM), shape, install: %s  (%d s) %s\n' "$arch-preset" "$arch" \
-        "$(grep -E 'tests passed' "$root/$arch-preset.log" || echo 'no summary')" \
+    suites_in "$arch-preset" "$arch JVM" "$arch" "" "" "${select[@]}" || verdict=FAILED
+    if ((all)) && [[ $no_jvm != *" $arch "* ]]; then
+        local release jdk first=1
+        for release in $(releases_of "$arch"); do
+            for jdk in $(jdks_in "$arch" "$release"); do
+                if ((first)); then
+                    first=0
+                elif [[ $jdk == "$(jdks_in "$arch" "$release" | head -n 1)" ]]; then
+                    suites_in "$arch-$release-jdk$jdk" "Debian $release's OpenJDK $jdk" "$arch" "$release" "$jdk" \
+                        -L 'jvm|install' || verdict=FAILED
+                elif [[ $java_not_strict == *" $arch-$release-jdk$jdk "* ]]; then
+                    suites_in "$arch-$release-jdk$jdk" "Debian $release's OpenJDK $jdk; its own doubles not IEEE's: no differential run" \
+                        "$arch" "$release" "$jdk" -R '^jvm\.(ucb|model)_hostile_callers$' || verdict=FAILED
+                else
+                    suites_in "$arch-$release-jdk$jdk" "Debian $release's OpenJDK $jdk" "$arch" "$release" "$jdk" \
+                        -R '^jvm\.(differential|ucb_hostile_callers|model_hostile_callers)$' || verdict=FAILED
+                fi
+            done
+        done
+    fi
+    [[ $verdict == ok ]]
+}
+
+# jdks_in <arch> <release>: the versions of the JVMs in the architecture's sysroot of the release.
+jdks_in() {
+    local sysroot=${KESTREL_SYSROOTS:-/var/cache/kestrel-sysroots}/$1
+    [[ $2 == "$(releases_of "$1" | cut -d' ' -f1)" ]] || sysroot+=-$2
+    find "$sysroot/usr/lib/jvm" -mindepth 1 -maxdepth 1 -regex ".*/java-[0-9]+-openjdk-$1" -printf '%f\n' \
+        | cut -d- -f2 | sort -n
+}
+
+# suites_in <name> <what JVM> <arch> <release> <jdk> <ctest selection>...: the preset's tests
+# selected, in the given JVM (the preset's own where release and jdk are empty); one line.
+suites_in() {
+    local name=$1 jvm=$2 arch=$3 release=$4 jdk=$5 start=$SECONDS verdict=ok
+    shift 5
+    KESTREL_JAVA_FOR_RELEASE=$release KESTREL_JAVA_FOR_JDK=$jdk \
+        ctest --preset "$arch" "$@" -j "$build_jobs" >"$root/$name.log" 2>&1 || verdict=FAILED
+    printf '%-24s JVM suites (%s), shape, install: %s  (%d s) %s\n' "$name" "$jvm" \
+        "$(grep -E 'tests passed' "$root/$name.log" || echo 'no summary')" \
         $((SECONDS - start)) "$verdict"
     [[ $verdict == ok ]]
 }
@@ -268,9 +334,10 @@ wait
 
 failed=0
 for name in "${names[@]}"; do
-    line=$(cat "$root/$name.result")
-    echo "$line"
-    [[ $line == *" ok" ]] || failed=1
+    while IFS= read -r line; do
+        echo "$line"
+        [[ $line == *" ok" ]] || failed=1
+    done <"$root/$name.result"
 done
 if ((failed)); then
     echo "toolchain matrix: FAILED (logs in $root)"

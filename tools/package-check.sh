@@ -41,7 +41,7 @@ done < <(grep -vE '^(#|$)' cmake/toolchains/architectures)
 # The machine readelf names in each architecture's ELF header.
 declare -A machine_of=([amd64]="Advanced Micro Devices X86-64" [arm64]=AArch64 [armhf]=ARM [armel]=ARM
     [i386]="Intel 80386" [ppc64el]=PowerPC64 [s390x]="IBM S/390" [mips64el]="MIPS R3000"
-    [mipsel]="MIPS R3000")
+    [mipsel]="MIPS R3000" [riscv64]=RISC-V)
 # Debian 12's mipsel JVM does not start under qemu-user: its libraries are not loaded here.
 no_jvm=(mipsel)
 

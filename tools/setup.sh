@@ -24,11 +24,8 @@ case $preset in
 esac
 cd "$(dirname "$0")/.."
 
-# apt-get as this script runs it: waiting for another apt or dpkg to finish, never asking. A bare
-# environment may have a PATH without the sbin folders, where dpkg finds ldconfig.
 apt() {
-    PATH=/usr/local/sbin:/usr/sbin:/sbin:$PATH DEBIAN_FRONTEND=noninteractive \
-        apt-get -o DPkg::Lock::Timeout=900 -q "$@"
+    tools/host-apt "$@"
 }
 # The package lists are fetched at most once per run, and only when something is to be installed.
 updated=
@@ -57,6 +54,9 @@ packages=(cmake ninja-build g++ clang binutils libgtest-dev libbenchmark-dev
           valgrind  # bench.sh: instructions per call under callgrind
           hyperfine  # bench.sh: start-up times
           libcommons-csv-java  # bench.sh: the CSV reader beside commons-csv
+          # blockrun's sweeps: the shards through GNU parallel, and as a Slurm array job on a
+          # one-node cluster that the test brings up
+          parallel slurm-wlm munge
           )
 # A cross build for another Debian architecture (presets arm64, armhf, ..., and <arch>-packages)
 # and its tests under qemu-user: tools/cross-setup.sh installs the cross compiler and qemu-user,
@@ -78,8 +78,14 @@ if [[ $preset == arm64-packages ]]; then
 elif [[ $preset == *-packages && $cross != "$preset" ]] && grep -qE "^$cross[[:space:]]" cmake/toolchains/architectures; then
     # dpkg-buildpackage -a ARCH for the others: the cross build's essentials; the target's libc6,
     # with its symbols file for the package's dependency, is the sysroot's (tools/cross-setup.sh),
-    # as some of their archives lag the host's libc6 and apt would refuse libc6-dev:ARCH
-    packages+=(crossbuild-essential-$cross)
+    # as some of their archives lag the host's libc6 and apt would refuse libc6-dev:ARCH. A
+    # release whose archive lacks the architecture (Debian 12, riscv64) has no such package: the
+    # cross compiler that cross-setup.sh installs is all there is
+    releases=$(awk -v arch="$cross" '$1 == arch {print $5}' cmake/toolchains/architectures)
+    host_release=$(. /etc/os-release && echo "${VERSION_CODENAME:-}")
+    if [[ ,$releases, == *,"$host_release",* ]]; then
+        packages+=(crossbuild-essential-$cross)
+    fi
 fi
 # Windows x64 (preset windows-x64): mingw-w64's compiler, GoogleTest's sources to build with it,
 # wine (its command and its 64-bit loader) for the tests, zip and unzip for the package.

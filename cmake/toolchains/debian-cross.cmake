@@ -44,6 +44,14 @@ if(NOT KESTREL_SYSROOT)
   endif()
 endif()
 set(CMAKE_FIND_ROOT_PATH ${KESTREL_SYSROOT})
+# A sysroot of another release than the host's holds a GoogleTest that another compiler built,
+# which the host's cross linker may not take: the tests build it from the host's sources then.
+list(GET row 4 releases)
+string(REGEX REPLACE ",.*" "" build_release "${releases}")
+file(STRINGS /etc/os-release host_release REGEX "^VERSION_CODENAME=")
+if(NOT host_release STREQUAL "VERSION_CODENAME=${build_release}" AND EXISTS /usr/src/googletest)
+  set(KESTREL_GTEST_SOURCE /usr/src/googletest)
+endif()
 # Programs (javac, jar, java for the build) are the host's; libraries, headers and packages are
 # looked for in the sysroot first, then on the host (jni.h and jni_md.h, the same for every
 # Linux architecture, come from the host's JDK, found through javac).
@@ -53,13 +61,18 @@ set(CMAKE_FIND_ROOT_PATH_MODE_PROGRAM NEVER)
 # interpreter and libraries there.
 set(CMAKE_CROSSCOMPILING_EMULATOR ${qemu} -L /usr/${prefix})
 
-# The libraries never link the JVM, but FindJNI looks for it: point it at the target's.
-set(jvm ${KESTREL_SYSROOT}/usr/lib/jvm/java-17-openjdk-${KESTREL_ARCH})
-foreach(vm server zero client)
-  if(EXISTS ${jvm}/lib/${vm}/libjvm.so)
-    set(JAVA_JVM_LIBRARY ${jvm}/lib/${vm}/libjvm.so CACHE FILEPATH "")
-    break()
-  endif()
+# The libraries never link the JVM, but FindJNI looks for it: point it at the target's (the
+# sysroot's first, as tools/java-for starts it).
+file(GLOB jvms ${KESTREL_SYSROOT}/usr/lib/jvm/java-[0-9][0-9]-openjdk-${KESTREL_ARCH})
+list(SORT jvms COMPARE NATURAL)
+foreach(jvm IN LISTS jvms)
+  foreach(vm server zero client)
+    if(EXISTS ${jvm}/lib/${vm}/libjvm.so)
+      set(JAVA_JVM_LIBRARY ${jvm}/lib/${vm}/libjvm.so CACHE FILEPATH "")
+      break()
+    endif()
+  endforeach()
+  break()
 endforeach()
 
 # The JVM the end-to-end tests load the libraries into.

@@ -24,7 +24,7 @@ set(CMAKE_FIND_ROOT_PATH_MODE_PACKAGE ONLY)
 # The test programs carry the C and C++ runtimes, so that wine needs no DLL of the compiler's;
 # the libraries themselves link none (kestrel_runtime_free_dll in cmake/KestrelBuild.cmake).
 set(CMAKE_EXE_LINKER_FLAGS_INIT -static)
-set(KESTREL_GTEST_SOURCE_DIR /usr/src/googletest CACHE PATH "GoogleTest's sources, built for the target")
+set(KESTREL_GTEST_SOURCE /usr/src/googletest)
 
 # jni.h is the build JDK's (found from javac, as in a native build); jni_md.h is ours. The
 # libraries never link the JVM, which FindJNI looks for all the same: it is told there is none

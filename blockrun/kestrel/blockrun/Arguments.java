@@ -1,5 +1,7 @@
 package kestrel.blockrun;
 
+import kestrel.control.ParameterOrder;
+
 import java.math.BigDecimal;
 import java.util.List;
 
@@ -34,4 +36,23 @@ final class Arguments {
     long ulpTol;
     boolean trace;
     boolean examples;
+
+    // The parameter order, non-finite results, metrics, loops and sweeps.
+    ParameterOrder parameterOrder;
+    boolean allowNonfinite;
+    boolean metrics;
+    String metricsFile;
+    double settlingBand;
+    String controller;
+    String plant;
+    List<Options.Assignment> controllerSettings = List.of();
+    List<Options.Assignment> plantSettings = List.of();
+    List<String> sweep = List.of();
+    String sweepBest;
+    int jobs;
+    String shard;
+    /** A worker's cases, FROM:TO, given by the process that spreads a sweep over workers. */
+    String sweepCases;
+    /** The command line as given, which a sweep's workers are started with. */
+    List<String> commandLine = List.of();
 }

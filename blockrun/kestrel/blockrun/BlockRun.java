@@ -2,14 +2,18 @@ package kestrel.blockrun;
 
 import picocli.CommandLine;
 
+import kestrel.control.NonFinite;
+import kestrel.control.OpenLoop;
+import kestrel.control.ParameterOrder;
 import kestrel.drive.BlockFailure;
-import kestrel.drive.Driver;
 import kestrel.drive.Trace;
 
 import java.io.PrintStream;
+import java.util.ArrayList;
 import java.util.LinkedHashMap;
 import java.util.List;
 import java.util.Map;
+import java.util.function.Function;
 import java.util.concurrent.Callable;
 
 /** blockrun: runs one block on a signal, writes or shows the result, plots it, compares it. */
@@ -25,6 +29,9 @@ public final class BlockRun implements Callable<Integer> {
 
     private static final String OUT_OF_MEMORY = "blockrun: out of memory: the JVM's heap is too small for this run;"
             + " give it more with BLOCKRUN_JAVA_OPTS=-Xmx2g (or more)";
+
+    /** The BLOCK word that runs a closed loop instead of one block. */
+    static final String LOOP = "loop";
 
     /** Set when a thread other than the command's failed: the run cannot be trusted. */
     private static volatile boolean threadFailed;
@@ -76,7 +83,9 @@ public final class BlockRun implements Callable<Integer> {
 
     /** Runs the command line and returns the exit status. */
     static int run(String[] args, PrintStream out, PrintStream err) {
-        CommandLine command = new CommandLine(new BlockRun(out, err).options.model);
+        BlockRun blockRun = new BlockRun(out, err);
+        blockRun.arguments.commandLine = List.of(args);
+        CommandLine command = new CommandLine(blockRun.options.model);
         command.setOut(new java.io.PrintWriter(out, true));
         command.setErr(new java.io.PrintWriter(err, true));
         command.setParameterExceptionHandler((e, arguments) -> {
@@ -160,7 +169,10 @@ public final class BlockRun implements Callable<Integer> {
     @Override
     public Integer call() {
         try {
-            return arguments.examples ? examples() : run(Plan.of(arguments, options, out, err));
+            return arguments.examples ? examples()
+                    : !arguments.sweep.isEmpty() ? new SweepRun(SweepPlan.of(arguments, options, out, err), out, err).run()
+                    : LOOP.equals(arguments.block) ? runLoop(LoopPlan.of(arguments, options, out, err))
+                    : run(Plan.of(arguments, options, out, err));
         } catch (UsageException e) {
             progress.clear();
             err.println("blockrun: " + oneLine(e.getMessage()));
@@ -188,6 +200,113 @@ public final class BlockRun implements Callable<Integer> {
         }
     }
 
+    /**
+     * What the first samples of the other order make non-finite, run afresh on the same first
+     * inputs; null where both orders start the block alike. Only when the run stops: the dry run
+     * shares the library's data with the run.
+     */
+    private static List<NonFinite.Finding> otherOrder(Plan plan, List<double[]> first) {
+        if (!plan.block.isUserCode() || plan.settings.isEmpty()) {
+            return null;
+        }
+        double[] time = first.stream().mapToDouble(row -> row[0]).toArray();
+        double[][] inputs = new double[plan.block.inputs().size()][];
+        for (int i = 0; i < inputs.length; i++) {
+            int column = 1 + i;
+            inputs[i] = first.stream().mapToDouble(row -> row[column]).toArray();
+        }
+        return new OpenLoop(plan.block, plan.settings, other(plan.order), plan.samplePeriod, Trace.NONE)
+                .dryRun(first.size(), time, inputs);
+    }
+
+    private static ParameterOrder other(ParameterOrder order) {
+        return order == ParameterOrder.HOST ? ParameterOrder.INIT : ParameterOrder.HOST;
+    }
+
+    /**
+     * The reports of non-finite series: those of the first samples stop the run (exit status 2,
+     * nothing written) unless --allow-nonfinite, naming the other order and what it would give;
+     * a series that becomes non-finite later is a warning, once.
+     */
+    private Delivery.Findings nonFinite(String block, ParameterOrder order, boolean allow,
+            Function<List<double[]>, List<NonFinite.Finding>> otherOrder) {
+        return new Delivery.Findings() {
+            @Override
+            public void atStart(List<NonFinite.Finding> findings, List<double[]> firstRows) {
+                if (findings.isEmpty()) {
+                    return;
+                }
+                String text = block + "'s first samples are not finite with --param-order " + order.label() + ": "
+                        + String.join("; ", findings.stream().map(NonFinite.Finding::toString).toList());
+                if (allow) {
+                    progress.clear();
+                    err.println("blockrun: warning: " + text);
+                    return;
+                }
+                List<NonFinite.Finding> other = otherOrder.apply(firstRows);
+                String alternative = other == null ? ""
+                        : "; --param-order " + other(order).label() + " (" + meaning(other(order)) + ") gives "
+                                + (other.isEmpty() ? "finite first samples"
+                                        : "non-finite ones too: " + other.get(0));
+                throw new UsageException(text + alternative + "; pass --allow-nonfinite to run anyway");
+            }
+
+            @Override
+            public void later(NonFinite.Finding finding) {
+                progress.clear();
+                err.println("blockrun: warning: " + finding);
+            }
+        };
+    }
+
+    /** What an order means for the first sample, in a few words. */
+    private static String meaning(ParameterOrder order) {
+        return order == ParameterOrder.HOST ? "sample 0 with the defaults, the --set values from sample 1 on"
+                : "the --set values in force for sample 0 too";
+    }
+
+    /** Runs a loop's plan: every sample through both blocks, then each sink's file kept. */
+    private int runLoop(LoopPlan plan) {
+        List<String> columns = plan.loop.columns();
+        Delivery delivery = new Delivery(columns, columns.subList(2, columns.size()), plan.sinks, null, progress, 1,
+                nonFinite("the loop", plan.order, plan.allowNonfinite, plan::otherOrder));
+        boolean completed = false;
+        try {
+            try {
+                plan.loop.run(plan.time, plan.r, delivery);
+                delivery.end();
+            } catch (BlockFailure e) {
+                delivery.failed();
+                if (plan.result instanceof TableWriter) {
+                    plan.result.finish();
+                }
+                throw e;
+            }
+            if (plan.plotter != null) {
+                plan.plotter.title(plan.title(), "unity feedback, e = r - y of the sample before; --param-order "
+                        + plan.order.label() + ", " + delivery.samples() + " samples");
+            }
+            for (RowSink sink : plan.sinks) {
+                sink.finish();
+            }
+            for (RowSink sink : plan.sinks) {
+                sink.commit();
+            }
+            for (RowSink sink : plan.sinks) {
+                sink.keep();
+            }
+            completed = true;
+        } finally {
+            if (!completed) {
+                plan.abandon();
+            }
+        }
+        if (plan.metrics != null) {
+            plan.metrics.print();
+        }
+        return 0;
+    }
+
     private int examples() {
         options.checkCombinations();
         Examples.run(out);
@@ -197,30 +316,32 @@ public final class BlockRun implements Callable<Integer> {
 
     /** Runs the plan: every sample through the block, then each sink's file kept, and the verdict. */
     private int run(Plan plan) {
-        if (plan.warning != null) {
-            err.println("blockrun: warning: " + plan.warning);
-        }
         boolean completed = false;
         try {
-            Driver driver = Driver.of(plan.block, new Trace(plan.trace ? err : null));
+            Trace trace = new Trace(plan.trace ? err : null);
             // A trace fills the terminal line by line: no bar beside it.
             progress = new Progress(Boolean.getBoolean("blockrun.progress") && !plan.trace ? err : null,
                     plan.source.total(), plan.source::fraction);
-            Run run = new Run(plan.block, driver, plan.sinks, plan.comparison, progress);
+            List<String> watched = new ArrayList<>(plan.block.outputs());
+            watched.addAll(plan.block.states());
+            Delivery delivery = new Delivery(plan.block.columns(), watched, plan.sinks, plan.comparison, progress,
+                    plan.block.inputs().size(), nonFinite(plan.block.name(), plan.order, plan.allowNonfinite,
+                            first -> otherOrder(plan, first)));
+            Run run = new Run(plan.block, plan.order, trace, delivery);
             try {
                 run.run(plan.source, plan.settings, plan.samplePeriod);
             } catch (BlockFailure e) {
                 // Show the table up to the failing sample; a file, the plot and the comparison
                 // are left out.
-                progress.finish(run.samples);
+                delivery.failed();
                 if (plan.result instanceof TableWriter) {
                     plan.result.finish();
                 }
                 throw e;
             }
             if (plan.plotter != null) {
-                plan.plotter.title(plan.block.name() + ": " + driver.parameters(), plan.block.javaClass() + ", "
-                        + plan.block.summary() + "; " + plan.drive + ", " + run.samples + " samples");
+                plan.plotter.title(plan.block.name() + ": " + run.driver().parameters(), plan.block.javaClass()
+                        + ", " + plan.block.summary() + "; " + plan.drive + ", " + run.samples() + " samples");
             }
             for (RowSink sink : plan.sinks) {
                 sink.finish();
@@ -241,6 +362,9 @@ public final class BlockRun implements Callable<Integer> {
             } else {
                 plan.source.close();
             }
+        }
+        if (plan.metrics != null) {
+            plan.metrics.print();
         }
         if (plan.comparison != null) {
             boolean pass = plan.comparison.report(plan.verdict);

@@ -2,11 +2,12 @@ package kestrel.blockrun;
 
 import kestrel.blocks.Block;
 import kestrel.blocks.Blocks;
-import kestrel.drive.Driver;
+import kestrel.control.ParameterOrder;
 import kestrel.drive.Trace;
 
 import java.io.PrintStream;
 import java.util.List;
+import java.util.Map;
 
 /**
  * {@code blockrun --examples}: every block through its worked example, as {@code blockrun BLOCK}
@@ -25,13 +26,14 @@ final class Examples {
             first = false;
             out.println(block.name() + " (" + block.javaClass() + "): " + block.summary());
             TableWriter table = new TableWriter(out, block.columns());
-            Driver driver = Driver.of(block, Trace.NONE);
             Source grid = new Source.Grid(block.exampleStart(), block.exampleStep(), block.exampleSamples(),
                     (k, sinceStart, u) -> block.exampleInputs(sinceStart, u));
-            new Run(block, driver, List.of(table), null, new Progress(null, -1, () -> -1))
-                    .run(grid, List.of(), block.exampleStep().doubleValue());
+            Delivery delivery = new Delivery(block.columns(), List.of(), List.of(table), null,
+                    new Progress(null, -1, () -> -1), 0, Delivery.QUIET);
+            Run run = new Run(block, ParameterOrder.INIT, Trace.NONE, delivery);
+            run.run(grid, Map.of(), block.exampleStep().doubleValue());
             table.finish();
-            out.println(driver.parameters());
+            out.println(run.driver().parameters());
         }
     }
 }

@@ -8,6 +8,7 @@ import picocli.CommandLine.ParseResult;
 
 import kestrel.blocks.Block;
 import kestrel.blocks.Blocks;
+import kestrel.control.ParameterOrder;
 
 import java.math.BigDecimal;
 import java.util.ArrayList;
@@ -127,6 +128,7 @@ final class Options {
         OptionSpec ulpTol = add(option("--ulp-tol", "N", ulps(), "0",
                 "tolerance of --compare in ULPs (default ${DEFAULT-VALUE})")
                 .setter(new Binding<Long>(v -> into.ulpTol = v)));
+        Control control = new Control(into);
         add(flag("print every native call to standard error", "--trace")
                 .setter(new Binding<Boolean>(v -> into.trace = v)));
         OptionSpec examples = add(flag("run every block through its worked example and print the tables", "--examples")
@@ -142,7 +144,93 @@ final class Options {
                 new Needs(List.of(plot), plotSize, plotStyle, window, signals),
                 new Needs(List.of(compare), absTol, relTol, ulpTol),
                 new Needs(List.of(inputFile, compare), delimiter, comment),
-                new Needs(List.of(inputFile), map, timeColumn));
+                new Needs(List.of(inputFile), map, timeColumn),
+                new Needs(List.of(control.metrics, control.metricsFile, control.sweep), control.settlingBand),
+                new Needs(List.of(control.sweep), control.sweepBest, control.jobs, control.shard),
+                new Excludes(control.sweep, "a sweep writes one row of metrics per case", plot, compare,
+                        control.metrics, control.metricsFile));
+    }
+
+    /** The options of the parameter order, non-finite results, metrics, loops and sweeps. */
+    private final class Control {
+        final OptionSpec metrics;
+        final OptionSpec metricsFile;
+        final OptionSpec settlingBand;
+        final OptionSpec sweep;
+        final OptionSpec sweepBest;
+        final OptionSpec jobs;
+        final OptionSpec shard;
+
+        Control(Arguments into) {
+            add(option("--param-order", "ORDER", new OrderConverter(), "init",
+                    "when the --set values reach a user-code block, whose init call (sample 0) reloads its"
+                            + " defaults: init, in force from sample 0 on, the init call included; host, as a"
+                            + " host applies them: sample 0 computed with the defaults, the values set after it"
+                            + " and in force from sample 1 on (default ${DEFAULT-VALUE})")
+                    .setter(new Binding<ParameterOrder>(v -> into.parameterOrder = v)));
+            add(flag("run on where the first samples are NaN or infinite, which otherwise stops the run"
+                    + " before it writes anything", "--allow-nonfinite")
+                    .setter(new Binding<Boolean>(v -> into.allowNonfinite = v)));
+            metrics = add(flag("print the step response's metrics, one NAME VALUE line each (rise_time,"
+                    + " overshoot_percent, peak, peak_time, settling_time, steady_state, steady_state_error, iae,"
+                    + " ise, itae), of the first output against the first input; without --output-file, only"
+                    + " them", "--metrics")
+                    .setter(new Binding<Boolean>(v -> into.metrics = v)));
+            metricsFile = add(option("--metrics-file", "FILE", String.class, null,
+                    "write the metrics as CSV, header metric,value")
+                    .setter(new Binding<String>(v -> into.metricsFile = v)));
+            settlingBand = add(option("--settling-band", "X", real(), "0.02",
+                    "the settling band of the metrics, a part of the step's height (default ${DEFAULT-VALUE})")
+                    .setter(new Binding<Double>(v -> into.settlingBand = v)));
+            add(option("--controller", "BLOCK", String.class, null,
+                    "blockrun loop: the controller, a user-code block with one input and one output, fed e = r - y")
+                    .setter(new Binding<String>(v -> into.controller = v)));
+            add(option("--plant", "BLOCK", String.class, null,
+                    "blockrun loop: the plant, a block with one input and one output, fed the controller's u")
+                    .setter(new Binding<String>(v -> into.plant = v)));
+            add(repeated("--controller-set", "NAME=VALUE", new Assignment.Converter("NAME=VALUE",
+                    "--controller-set Kp=2"), "blockrun loop: set a parameter of the controller; repeatable")
+                    .setter(new Binding<List<Assignment>>(v -> into.controllerSettings = v)));
+            add(repeated("--plant-set", "NAME=VALUE", new Assignment.Converter("NAME=VALUE", "--plant-set gain=0.5"),
+                    "blockrun loop: set a parameter of the plant; repeatable")
+                    .setter(new Binding<List<Assignment>>(v -> into.plantSettings = v)));
+            sweep = add(OptionSpec.builder("--sweep").paramLabel("NAME=START:STOP:STEP").type(List.class)
+                    .auxiliaryTypes(String.class)
+                    .description("run every combination of these parameter values and write one CSV row each: the"
+                            + " values, then the metrics (last option varying fastest); repeatable; in a loop, NAME is"
+                            + " the controller's parameter if it has one, else the plant's, or controller.NAME,"
+                            + " plant.NAME")
+                    .setter(new Binding<List<String>>(v -> into.sweep = v)));
+            sweepBest = add(option("--sweep-best", "METRIC", String.class, null,
+                    "also print the sweep's row with the lowest value of METRIC")
+                    .setter(new Binding<String>(v -> into.sweepBest = v)));
+            jobs = add(option("--jobs", "N", Integer.class, null,
+                    "worker processes of a sweep (default: the cores available)")
+                    .setter(new Binding<Integer>(v -> into.jobs = v)));
+            shard = add(option("--shard", "K/N", String.class, null,
+                    "run only the K-th of N equal parts of the sweep, under the same header: the parts' rows,"
+                            + " joined in order, are the whole sweep's")
+                    .setter(new Binding<String>(v -> into.shard = v)));
+            add(option("--sweep-cases", "FROM:TO", String.class, null, "a sweep worker's cases").hidden(true)
+                    .setter(new Binding<String>(v -> into.sweepCases = v)));
+        }
+    }
+
+    static final class OrderConverter implements Converter<ParameterOrder> {
+        @Override
+        public Class<ParameterOrder> type() {
+            return ParameterOrder.class;
+        }
+
+        @Override
+        public ParameterOrder convert(String value) {
+            try {
+                return ParameterOrder.named(value.strip());
+            } catch (IllegalArgumentException e) {
+                throw new CommandLine.TypeConversionException("'" + value + "' is not a parameter order: use init"
+                        + " or host");
+            }
+        }
     }
 
     /** The command line of {@code command}, bound to its arguments: for the completion and the tests. */

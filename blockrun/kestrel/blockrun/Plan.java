@@ -3,7 +3,9 @@ package kestrel.blockrun;
 import kestrel.blocks.Block;
 import kestrel.blocks.Blocks;
 import kestrel.blocks.Parameter;
-import kestrel.blocks.Setting;
+import kestrel.control.OpenLoop;
+import kestrel.control.ParameterOrder;
+import kestrel.drive.Trace;
 
 import java.io.PrintStream;
 import java.math.BigDecimal;
@@ -26,7 +28,7 @@ import java.util.Map;
 final class Plan {
     final Block<?> block;
     /** The --set values, each parameter once (the last value given), in the order first given. */
-    final List<Setting> settings;
+    final Map<String, Double> settings;
     /** realInfo[1] of a user-code block; NaN where the block takes none. */
     final double samplePeriod;
     final Source source;
@@ -39,8 +41,12 @@ final class Plan {
     /** The result and the plot, each replaced only when the whole run has succeeded. */
     final List<RowSink> sinks = new ArrayList<>();
     final boolean trace;
-    /** What to tell the user before the run (the --set values make the block's init compute NaN), or null. */
-    final String warning;
+    /** When the --set values reach the block. */
+    final ParameterOrder order;
+    /** Whether a run whose first samples are not finite goes on. */
+    final boolean allowNonfinite;
+    /** Null without --metrics and --metrics-file. */
+    final Metrics metrics;
     /** What drove the block, for the plot's title. */
     final String drive;
     /** Where the comparison's verdict goes: never into the CSV on standard output. */
@@ -55,6 +61,7 @@ final class Plan {
             throw new UsageException(unknownBlock(a.block));
         }
         block = Blocks.named(a.block);
+        LoopPlan.refuseLoopOptions(a, options);
         Map<String, String> map = map(a.map);
         settings = parameters(block, a.settings);
         options.checkCombinations();
@@ -62,7 +69,8 @@ final class Plan {
         SignalReader.Format format = new SignalReader.Format(separator(a.delimiter), comment(a.comment, a.delimiter),
                 err);
         trace = a.trace;
-        warning = block.initWarning(settings);
+        order = a.parameterOrder;
+        allowNonfinite = a.allowNonfinite;
         drive = a.inputFile != null ? "input " + (a.inputFile.equals("-") ? "from standard input" : a.inputFile)
                 : block.inputs().isEmpty() ? "no inputs"
                 : a.stimulus != null ? "stimulus " + a.stimulus : "the worked example's inputs";
@@ -88,25 +96,35 @@ final class Plan {
         RowSink resultSink = null;
         Plotter plotSink = null;
         Comparison compare = null;
+        Metrics metricsSink = null;
         boolean opened = false;
+        boolean sweeping = !a.sweep.isEmpty();
         try {
-            resultSink = a.outputFile != null ? CsvWriter.open(a.outputFile, columns)
-                    : a.compare == null ? new TableWriter(out, columns) : null;
+            resultSink = sweeping ? null : a.outputFile != null ? CsvWriter.open(a.outputFile, columns)
+                    : a.compare == null && !a.metrics ? new TableWriter(out, columns) : null;
             if (resultSink != null) {
                 sinks.add(resultSink);
             }
-            if (a.plot != null) {
+            if (a.plot != null && !sweeping) {
                 plotSink = new Plotter(a.plot, a.plotSize, a.plotStyle, columns, block.inputs(), block.outputs(),
                         block.states(), a.plotSignals, a.plotWindow, err);
                 sinks.add(plotSink);
             }
-            if (a.compare != null) {
+            if (a.compare != null && !sweeping) {
                 compare = new Comparison(a.compare, block.outputs(), 1 + block.inputs().size(),
                         a.absTol, a.relTol, a.ulpTol, format);
+            }
+            if ((a.metrics || a.metricsFile != null) && !sweeping) {
+                OpenLoop open = new OpenLoop(block, settings, order, samplePeriod, Trace.NONE);
+                double band = a.settlingBand;
+                metricsSink = new Metrics(columns, rows -> open.metrics(rows, band),
+                        a.metrics ? verdict : null, a.metricsFile, err);
+                sinks.add(metricsSink);
             }
             opened = true;
         } finally {
             result = resultSink;
+            metrics = metricsSink;
             plotter = plotSink;
             comparison = compare;
             if (!opened) {
@@ -132,7 +150,7 @@ final class Plan {
     }
 
     /** The --map entries as input to column, each input once. */
-    private static Map<String, String> map(List<Options.Assignment> mappings) {
+    static Map<String, String> map(List<Options.Assignment> mappings) {
         Map<String, String> map = new LinkedHashMap<>();
         for (Options.Assignment mapping : mappings) {
             String earlier = map.putIfAbsent(mapping.name(), mapping.value());
@@ -151,27 +169,32 @@ final class Plan {
     }
 
     /** The --set values, checked against the names the block's setters or its object reach. */
-    private static List<Setting> parameters(Block<?> block, List<Options.Assignment> settings) {
-        Map<Parameter<?>, Setting> values = new LinkedHashMap<>();
+    private static Map<String, Double> parameters(Block<?> block, List<Options.Assignment> settings) {
+        return parameters(block, settings, "--set");
+    }
+
+    /** The values of {@code option}, such as --controller-set, for {@code block}. */
+    static Map<String, Double> parameters(Block<?> block, List<Options.Assignment> settings, String option) {
+        Map<String, Double> values = new LinkedHashMap<>();
         for (Options.Assignment setting : settings) {
             String name = setting.name();
             Parameter<?> parameter = block.parameter(name);
             if (parameter == null || !parameter.hasSetter()) {
                 throw new UsageException(block.settableParameters().isEmpty()
-                        ? block.name() + " has no parameters to --set"
+                        ? block.name() + " has no parameters to " + option
                         : Suggestion.unknown("parameter '" + name + "' for " + block.name(), name,
                                 block.settableParameters()));
             }
             try {
-                values.put(parameter, new Setting(parameter, Numbers.parse(setting.value())));
+                values.put(name, Numbers.parse(setting.value()));
             } catch (Numbers.OutOfRange e) {
-                throw new UsageException("--set " + name + "=" + setting.value() + ": " + e.getMessage());
+                throw new UsageException(option + " " + name + "=" + setting.value() + ": " + e.getMessage());
             } catch (NumberFormatException e) {
-                throw new UsageException("--set " + name + "=" + setting.value() + ": '" + setting.value()
+                throw new UsageException(option + " " + name + "=" + setting.value() + ": '" + setting.value()
                         + "' is not a number");
             }
         }
-        return List.copyOf(values.values());
+        return values;
     }
 
     /** The values that the options' types allow but the run does not, and the files read and written. */
@@ -179,7 +202,7 @@ final class Plan {
         if ("-".equals(a.inputFile) && "-".equals(a.compare)) {
             throw new UsageException("--input-file - and --compare - cannot both read standard input");
         }
-        for (String written : new String[] {a.outputFile, a.plot}) {
+        for (String written : new String[] {a.outputFile, a.plot, a.metricsFile}) {
             for (String read : new String[] {a.inputFile, a.compare}) {
                 if (written != null && read != null && !written.equals("-") && sameFile(written, read)) {
                     throw new UsageException(written + " is read as input and would be overwritten by the output");
@@ -221,12 +244,20 @@ final class Plan {
                 throw new UsageException(option + ": no column named");
             }
         }
+        if (!(a.settlingBand > 0 && a.settlingBand < 1)) {
+            throw new UsageException("--settling-band " + a.settlingBand + ": must lie between 0 and 1");
+        }
+        for (String written : new String[] {a.outputFile, a.plot}) {
+            if (written != null && a.metricsFile != null && !written.equals("-") && sameFile(written, a.metricsFile)) {
+                throw new UsageException(a.metricsFile + " is written twice: by --metrics-file and by another output");
+            }
+        }
         if (a.ulpTol < 0) {
             throw new UsageException("--ulp-tol " + a.ulpTol + ": must be 0 or more");
         }
     }
 
-    private static boolean sameFile(String a, String b) {
+    static boolean sameFile(String a, String b) {
         try {
             Path pa = Path.of(a);
             Path pb = Path.of(b);
@@ -238,7 +269,7 @@ final class Plan {
     }
 
     /** The --delimiter as the character it names. */
-    private static char separator(String delimiter) {
+    static char separator(String delimiter) {
         if (delimiter.equals(",")) {
             return ',';
         }
@@ -252,7 +283,7 @@ final class Plan {
     }
 
     /** The --comment as the character it names, or none for ''. */
-    private static int comment(String comment, String delimiter) {
+    static int comment(String comment, String delimiter) {
         if (comment.isEmpty()) {
             return CsvReader.NO_COMMENT;
         }
@@ -266,7 +297,7 @@ final class Plan {
     }
 
     /** The number of grid points from start to stop, which must be a whole number of steps apart. */
-    private static long samples(BigDecimal start, BigDecimal stop, BigDecimal step) {
+    static long samples(BigDecimal start, BigDecimal stop, BigDecimal step) {
         String grid = "--start-time " + start.toPlainString() + ", --stop-time " + stop.toPlainString()
                 + ", --step-size " + step.toPlainString();
         if (stop.compareTo(start) < 0) {

@@ -66,6 +66,7 @@ final class Plotter implements RowSink {
     };
     private static final Color NON_FINITE = Color.GRAY;
     private static final String[] ROLES = {"input", "output", "state"};
+    private final String[] roleNames;
 
     private final String name;
     private final boolean png;
@@ -124,6 +125,17 @@ final class Plotter implements RowSink {
      */
     Plotter(String file, String size, Style style, List<String> allColumns, List<String> inputs,
             List<String> outputs, List<String> states, String signals, String window, PrintStream warnings) {
+        this(file, size, style, allColumns, List.of(ROLES), List.of(inputs, outputs, states), signals, window,
+                warnings);
+    }
+
+    /**
+     * A plot whose signals come in the roles {@code roleNames} (such as a loop's set point,
+     * control signal and output), {@code byRole} the signals of each, drawn in that order.
+     */
+    Plotter(String file, String size, Style style, List<String> allColumns, List<String> roleNames,
+            List<List<String>> byRole, String signals, String window, PrintStream warnings) {
+        this.roleNames = roleNames.toArray(new String[0]);
         this.name = file;
         this.style = style;
         this.warnings = warnings;
@@ -158,7 +170,6 @@ final class Plotter implements RowSink {
         this.window = window;
         windowStart = span[0];
         windowEnd = span[1];
-        List<List<String>> byRole = List.of(inputs, outputs, states);
         Set<String> chosen = signals == null ? null : PlotSelection.signals(signals, byRole);
         series = new ArrayList<>();
         List<Integer> roleOf = new ArrayList<>();
@@ -347,7 +358,7 @@ final class Plotter implements RowSink {
     /** The series of each panel, in the order drawn from the top: by role, then as {@link #PANEL_RULE} says. */
     private List<List<Integer>> panels() {
         List<List<Integer>> panels = new ArrayList<>();
-        for (int role = 0; role < ROLES.length; role++) {
+        for (int role = 0; role < roleNames.length; role++) {
             List<Integer> left = new ArrayList<>();
             for (int i = 0; i < series.size(); i++) {
                 if (roles[i] == role) {
@@ -448,7 +459,7 @@ final class Plotter implements RowSink {
             names.add(series.get(i));
             largest = Math.max(largest, magnitude(i));
         }
-        String role = ROLES[roles[panel.get(0)]];
+        String role = roleNames[roles[panel.get(0)]];
         NumberAxis values = new NumberAxis(role + (panel.size() > 1 ? "s" : "") + " " + String.join(", ", names));
         values.setAutoRangeIncludesZero(false);
         // Room above the lines for the legend, a row of about 24 pixels: the part r of the axis

@@ -90,12 +90,18 @@ abstract class Source {
          * it. Other columns are ignored, with a note.
          */
         File(String file, Block<?> block, Map<String, String> map, SignalReader.Format format, String timeColumn) {
+            this(file, block.name(), block.inputs(), map, format, timeColumn);
+        }
+
+        /** Reads {@code file} for {@code who}, such as a loop, whose inputs are {@code inputs}. */
+        File(String file, String who, List<String> inputs, Map<String, String> map, SignalReader.Format format,
+                String timeColumn) {
             List<String> columns = new ArrayList<>();
             columns.add("time");
-            for (String input : block.inputs()) {
+            for (String input : inputs) {
                 columns.add(map.getOrDefault(input, input));
             }
-            String expected = block.name() + " takes the columns " + String.join(", ", columns);
+            String expected = who + " takes the columns " + String.join(", ", columns);
             if (!map.isEmpty()) {
                 List<String> maps = new ArrayList<>();
                 map.forEach((input, column) -> maps.add("--map " + input + "=" + column));

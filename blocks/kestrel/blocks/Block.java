@@ -34,9 +34,6 @@ public final class Block<T> {
     public record Reading(String label, Parameter<?> parameter) {
     }
 
-    private record Warning(Parameter<?> parameter, double value, String text) {
-    }
-
     private final String name;
     private final Family family;
     private final Class<T> hostClass;
@@ -48,7 +45,6 @@ public final class Block<T> {
     private final List<String> states;
     private final List<Parameter<T>> parameters;
     private final List<Reading> readings;
-    private final List<Warning> warnings;
     private final BigDecimal exampleStart;
     private final BigDecimal exampleStep;
     private final List<ExampleInput> exampleInputs;
@@ -67,7 +63,6 @@ public final class Block<T> {
         states = b.states;
         parameters = List.copyOf(b.parameters);
         readings = List.copyOf(b.readings);
-        warnings = List.copyOf(b.warnings);
         exampleStart = b.exampleStart;
         exampleStep = b.exampleStep;
         exampleInputs = List.copyOf(b.exampleInputs);
@@ -187,21 +182,6 @@ public final class Block<T> {
         return readings;
     }
 
-    /**
-     * What to tell a user who sets these values, when they make the block's init compute NaN
-     * (the block does as its equations say, and a run goes on); else null.
-     */
-    public String initWarning(List<Setting> settings) {
-        for (Warning warning : warnings) {
-            for (Setting setting : settings) {
-                if (setting.parameter() == warning.parameter() && setting.value() == warning.value()) {
-                    return warning.text();
-                }
-            }
-        }
-        return null;
-    }
-
     /** The worked example's first time, as a decimal. */
     public BigDecimal exampleStart() {
         return exampleStart;
@@ -290,7 +270,6 @@ public final class Block<T> {
         private List<String> states = List.of();
         private final List<Parameter<T>> parameters = new ArrayList<>();
         private final List<Reading> readings = new ArrayList<>();
-        private final List<Warning> warnings = new ArrayList<>();
         private BigDecimal exampleStart;
         private BigDecimal exampleStep;
         private final List<ExampleInput> exampleInputs = new ArrayList<>();
@@ -384,16 +363,6 @@ public final class Block<T> {
             return this;
         }
 
-        /** What blockrun tells a user who sets {@code parameter} to {@code value}. */
-        Builder<T> warns(String parameter, double value, String text) {
-            Parameter<T> warned = find(parameter);
-            if (warned == null) {
-                throw new IllegalStateException(name + " has no parameter " + parameter + " to warn of");
-            }
-            warnings.add(new Warning(warned, value, text));
-            return this;
-        }
-
         /** The worked example's grid: its first time and its step, as decimals ("0.1", not 0.1). */
         Builder<T> grid(String start, String step) {
             exampleStart = new BigDecimal(start);
@@ -430,9 +399,8 @@ public final class Block<T> {
                     parameters.set(i, p.loadedFrom(from));
                 }
             }
-            // The readings and warnings name the parameters as they are now, loaded ones too.
+            // The readings name the parameters as they are now, loaded ones too.
             readings.replaceAll(r -> new Reading(r.label(), find(r.parameter().name())));
-            warnings.replaceAll(w -> new Warning(find(w.parameter().name()), w.value(), w.text()));
             return new Block<>(this);
         }
     }

@@ -33,7 +33,6 @@ public final class Blocks {
                     .parameter("Kd", DadudUcbPidBlock::setKd, DadudUcbPidBlock::getKd, 0.001, 0.0)
                     .parameter("Tf", null, null, 0.0, 0.0)
                     .shows("Kp").shows("Ki").shows("Kd")
-                    .warns("Kd", 0.0, "Kd = 0 makes threeterm's init divide by zero, so every output is NaN")
                     .grid("0", "0.1")
                     .exampleInput(held(0, 1, 0.3, 2))
                     .expect(1000.0, 1000.0001, 1000.0002, 2000.0104)

@@ -2,6 +2,7 @@ package kestrel.blockrun;
 
 import static org.junit.jupiter.api.Assertions.assertArrayEquals;
 import static org.junit.jupiter.api.Assertions.assertEquals;
+import static org.junit.jupiter.api.Assertions.assertFalse;
 import static org.junit.jupiter.api.Assertions.assertTrue;
 
 import java.io.IOException;
@@ -94,7 +95,7 @@ class RunTest {
             Arguments.of(List.of("threeterm", "--set", "Kp=0", "--set", "Ki=1"),
                     new double[] {0.0, 0.1, 0.2, 0.4 + 0.01}),
             // An init that runs with Kd = 0 divides by it: x0 and every output are NaN.
-            Arguments.of(List.of("threeterm", "--set", "Kd=0"), new double[] {Double.NaN, Double.NaN, Double.NaN,
+            Arguments.of(List.of("threeterm", "--set", "Kd=0", "--allow-nonfinite"), new double[] {Double.NaN, Double.NaN, Double.NaN,
                 Double.NaN}),
             Arguments.of(List.of("slopeacc"), new double[] {15.0, 15.0, 15.0, 16.25, 20.0, 26.25}),
             Arguments.of(List.of("slopeacc", "--set", "startTime=19"), new double[] {15.0, 16.25, 20.0, 26.25, 35.0, 46.25}),
@@ -392,25 +393,51 @@ class RunTest {
     }
 
     @Test
-    void nanAtEverySampleIsToldOnce(@TempDir Path dir) throws IOException {
-        String kd = "blockrun: warning: Kd = 0 makes threeterm's init divide by zero, so every output is NaN";
-        Launcher.Result table = Launcher.run("threeterm", "--set", "Kd=-0");
-        assertEquals(0, table.exit(), table.err());
-        assertEquals(List.of(kd), table.errLines());
-        assertTrue(table.out().contains(" NaN "), table.out());
+    void nonFiniteFirstSamplesStopTheRunUnlessAllowed(@TempDir Path dir) throws IOException {
+        // threeterm's init divides by Kd: by 0, -0, and 1e-320, whose reciprocal overflows.
+        for (String kd : List.of("Kd=0", "Kd=-0", "Kd=1e-320")) {
+            Launcher.Result stopped = Launcher.runIn(dir, "threeterm", "--set", kd, "--output-file", "out.csv");
+            assertEquals(2, stopped.exit(), kd);
+            assertEquals("", stopped.out(), kd);
+            assertFalse(Files.exists(dir.resolve("out.csv")), kd);
+            assertEquals(1, stopped.errLines().size(), stopped.err());
+            String line = stopped.errLines().get(0);
+            assertTrue(line.startsWith("blockrun: threeterm's first samples are not finite with --param-order init:"
+                    + " y is "), line);
+            assertTrue(line.endsWith("; --param-order host (sample 0 with the defaults, the --set values from sample 1"
+                    + " on) gives finite first samples; pass --allow-nonfinite to run anyway"), line);
+        }
+        Launcher.Result host = Launcher.run("threeterm", "--set", "Kd=0", "--param-order", "host");
+        assertEquals(0, host.exit(), host.err());
+        assertEquals("", host.err());
+        assertFalse(host.out().contains("NaN"), host.out());
+
+        Launcher.Result allowed = Launcher.run("threeterm", "--set", "Kd=-0", "--allow-nonfinite");
+        assertEquals(0, allowed.exit(), allowed.err());
+        assertEquals(List.of("blockrun: warning: threeterm's first samples are not finite with --param-order init:"
+                + " y is nan at time 0.0 (sample 0), its first non-finite sample; x0 is nan at time 0.1 (sample 1),"
+                + " its first non-finite sample"), allowed.errLines());
+        assertTrue(allowed.out().contains(" NaN "), allowed.out());
 
         Launcher.Result plotted = Launcher.exec(Launcher.BLOCKRUN, dir, null,
-                List.of("threeterm", "--set", "Kd=0", "--stop-time", "100", "--plot", "p.svg"),
+                List.of("threeterm", "--set", "Kd=0", "--stop-time", "100", "--plot", "p.svg", "--allow-nonfinite"),
                 Map.of("BLOCKRUN_JAVA_OPTS", ""));
         assertEquals(0, plotted.exit(), plotted.err());
-        assertEquals(List.of(kd, "blockrun: warning: 2001 plotted samples are NaN or infinite, the first in y at time"
-                + " 0.0; the plot marks them on the time axis, and has no line for y, which has no finite value"),
-                plotted.errLines());
+        assertEquals(List.of(allowed.errLines().get(0), "blockrun: warning: 2001 plotted samples are NaN or infinite,"
+                + " the first in y at time 0.0; the plot marks them on the time axis, and has no line for y, which has"
+                + " no finite value"), plotted.errLines());
         String svg = Files.readString(dir.resolve("p.svg"));
         assertTrue(svg.contains(">y (all NaN)<") && svg.contains(">time (s)<"), "legend and axis");
 
         Launcher.Result fine = Launcher.run("threeterm", "--set", "Kd=1e-300");
         assertEquals("", fine.err());
+
+        // A series that turns non-finite later is told once, at its first non-finite sample.
+        Files.writeString(dir.resolve("late.csv"), "time,u\n0,1\n1,2\n2,1e308\n3,1e308\n4,1\n");
+        Launcher.Result late = Launcher.runIn(dir, "scaler", "--input-file", "late.csv", "--set", "gain=10");
+        assertEquals(0, late.exit(), late.err());
+        assertEquals(List.of("blockrun: warning: y is inf at time 2.0 (sample 2), its first non-finite sample"),
+                late.errLines());
 
         Files.writeString(dir.resolve("in.csv"), "time,u\n0,inf\n1,-inf\n");
         Launcher.Result infinite = Launcher.exec(Launcher.BLOCKRUN, dir, null,

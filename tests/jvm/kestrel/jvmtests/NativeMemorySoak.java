@@ -16,29 +16,31 @@ import javax.management.ObjectName;
  * memory. Each library gets the given number of calls with pseudo-random inputs, now and then
  * an init call, a setter or a term, every result checked against the Java oracle as it comes.
  * The JVM's native memory tracking is read before and after the run (after a warm-up, so that
- * the JIT and class loading have settled); a pinned array that is never released, or a local
- * reference that outlives its call, would grow "Internal" or "Other" by at least a few bytes a
- * call. At the end the first calls of each library are run again from the same start and must
- * give the same running hash of all results.
+ * the JIT and class loading have settled). At the end the first calls of each library are run
+ * again from the same start and must give the same running hash of all results.
+ *
+ * <p>What a leak of ours grows: HotSpot's JNI copies pinned arrays into "Internal" memory, and its
+ * local-reference blocks live there too; "Other" holds direct buffers. A pinned array never
+ * released holds a copy of at least one double, and a local reference that outlives its call at
+ * least a pointer ({@link #LEAK_BYTES_PER_CALL}, as the tracking counts the bytes asked for), so
+ * over the run such a leak grows a category by at least that times the calls of all libraries. Each category held may grow by a quarter of that: such a leak is
+ * four times over the allowance. What the JVM does on its own is not held, however far it moves:
+ * the Java heap and the collector's data, which grow and shrink as the collector sizes the heap;
+ * "Arena Chunk", the compilers' scratch memory, given back in the JVM's own time; and "Compiler",
+ * the memory of the compilations under way at a reading, which on a busy machine lag behind and
+ * have moved the total by one and a half megabytes either way (the rest of it by a fifth of one).
+ * Every category's change is printed.
  *
  * <p>Run with {@code -XX:NativeMemoryTracking=summary}; the argument is the number of calls per
  * library (default 10 000 000). Exits with status 1 on any failure.
  */
 public final class NativeMemorySoak {
-    static final String TOTAL_NATIVE = "Total but heap, GC, arena";
-
-    /**
-     * The categories watched and how much their committed memory may grow over the run without
-     * counting as a leak. Only growth counts: a leak never gives memory back, while the JVM does
-     * (on a loaded machine it has been seen to release ten megabytes of its own between the two
-     * readings). HotSpot's JNI copies pinned arrays into "Internal" memory, and
-     * its local-reference blocks live there too; "Other" holds direct buffers. The total is
-     * taken without the Java heap and the collector's own data, which grow and shrink as the
-     * collector sizes the heap, and without "Arena Chunk", the compilers' scratch memory, which
-     * the JVM gives back in its own time and so may shrink by megabytes between two readings.
-     */
-    static final Map<String, Long> NOISE_KB = Map.of(
-            "Internal", 256L, "Other", 256L, TOTAL_NATIVE, 2048L);
+    static final String TOTAL_NATIVE = "Total but heap, GC, compilers";
+    /** The categories that grow with the machine's load, not with ours, left out of the total. */
+    static final List<String> JVM_OWN = List.of("Java Heap", "GC", "Arena Chunk", "Compiler");
+    /** The least a leaked pin or local reference costs. */
+    static final long LEAK_BYTES_PER_CALL = 8;
+    static final List<String> HELD = List.of("Internal", "Other", TOTAL_NATIVE);
 
     private static final int REPLAY_CALLS = 50_000;
     private static final int WARM_UP_CALLS = 50_000;
@@ -168,10 +170,9 @@ public final class NativeMemorySoak {
         Matcher category = Pattern.compile("-\\s+([A-Za-z][A-Za-z ]*?) \\(reserved=\\d+KB, "
                 + "committed=(\\d+)KB").matcher(text.toString());
         while (category.find()) committed.put(category.group(1), Long.parseLong(category.group(2)));
-        committed.put(TOTAL_NATIVE,
-                committed.get("Total") - committed.getOrDefault("Java Heap", 0L)
-                        - committed.getOrDefault("GC", 0L)
-                        - committed.getOrDefault("Arena Chunk", 0L));
+        long own = committed.get("Total");
+        for (String name : JVM_OWN) own -= committed.getOrDefault(name, 0L);
+        committed.put(TOTAL_NATIVE, own);
         return committed;
     }
 
@@ -203,17 +204,21 @@ public final class NativeMemorySoak {
         Map<String, Long> after = committedKb();
 
         boolean failed = mismatched;
-        System.out.println("native memory committed, KB:");
-        for (String name : List.of("Internal", "Other", TOTAL_NATIVE, "Java Heap", "GC",
-                "Arena Chunk")) {
+        long allowanceKb = LEAK_BYTES_PER_CALL * calls * libraries.size() / 4 / 1024;
+        System.out.printf("native memory committed, KB (a leak of one pin a call: at least %d KB"
+                + " in a category held; each may grow by %d KB):%n", allowanceKb * 4, allowanceKb);
+        List<String> shown = new ArrayList<>(HELD);
+        for (String name : after.keySet()) {
+            if (!shown.contains(name) && !name.equals("Total")) shown.add(name);
+        }
+        for (String name : shown) {
             long b = before.getOrDefault(name, 0L);
             long a = after.getOrDefault(name, 0L);
-            Long noise = NOISE_KB.get(name);
-            boolean leak = noise != null && a - b > noise;
+            boolean held = HELD.contains(name);
+            boolean leak = held && a - b > allowanceKb;
             failed |= leak;
-            System.out.printf("  %-25s before %7d  after %7d  change %+6d  %s%n", name, b, a,
-                    a - b, noise == null ? "(not held)" : (leak ? "FAILED" : "ok") + ", noise "
-                    + noise);
+            System.out.printf("  %-30s before %7d  after %7d  change %+6d  %s%n", name, b, a,
+                    a - b, held ? (leak ? "FAILED" : "ok") : "(not held)");
         }
 
         // The first calls again, from the same start: the same results, bit for bit.

@@ -1,0 +1,112 @@
+package kestrel.blockrun;
+
+import kestrel.control.Grid;
+import kestrel.control.StepMetrics;
+import kestrel.control.Sweep;
+
+import java.io.PrintStream;
+import java.util.Arrays;
+import java.util.List;
+
+/**
+ * What a sweep needs, derived from the command line and checked once: the grid of --sweep, the
+ * run that each case makes (a block's, as {@link Plan} derives it, or a loop's, as
+ * {@link LoopPlan} does), the cases of this process (the --shard's part, or a worker's), where
+ * the rows go and how many workers compute them.
+ */
+final class SweepPlan {
+    final Grid grid;
+    final Sweep.Case sweepCase;
+    /** The cases [from, to) that this process writes. */
+    final long from;
+    final long to;
+    /** Whether this process is a worker, which prints its cases' rows alone. */
+    final boolean worker;
+    /** The CSV file, "-" for standard output. */
+    final String outputFile;
+    /** Null without --sweep-best. */
+    final String best;
+    final int jobs;
+    /** The command line, without any --sweep-cases, that the workers are started with. */
+    final List<String> commandLine;
+
+    private SweepPlan(Arguments a, Options options, PrintStream out, PrintStream err) {
+        double band = a.settlingBand;
+        if (BlockRun.LOOP.equals(a.block)) {
+            LoopPlan loop = LoopPlan.of(a, options, out, err);
+            sweepCase = Sweep.loop(loop.controller, loop.controllerSettings, loop.plant, loop.plantSettings, loop.order,
+                    loop.samplePeriod, loop.time, loop.r, band);
+        } else {
+            Plan plan = Plan.of(a, options, out, err);
+            double[][] series = series(plan.source, plan.block.inputs().size());
+            sweepCase = Sweep.openLoop(plan.block, plan.settings, plan.order, plan.samplePeriod, series[0],
+                    Arrays.copyOfRange(series, 1, series.length), band);
+        }
+        try {
+            grid = Grid.parse(a.sweep);
+            sweepCase.check(grid.names());
+        } catch (IllegalArgumentException e) {
+            throw new UsageException("--sweep: " + e.getMessage());
+        }
+        if (a.sweepBest != null && !StepMetrics.NAMES.contains(a.sweepBest)) {
+            throw new UsageException("--sweep-best " + a.sweepBest + ": no such metric: use one of "
+                    + String.join(", ", StepMetrics.NAMES));
+        }
+        if (a.jobs < 0) {
+            throw new UsageException("--jobs " + a.jobs + ": must be 1 or more");
+        }
+        if ("-".equals(a.inputFile)) {
+            throw new UsageException("--input-file -: a sweep's workers read the input file each; give a file");
+        }
+        long[] range = {0, grid.size()};
+        if (a.sweepCases != null) {
+            String[] parts = a.sweepCases.split(":");
+            range = new long[] {Long.parseLong(parts[0]), Long.parseLong(parts[1])};
+        } else if (a.shard != null) {
+            try {
+                range = Grid.Shard.parse(a.shard).range(grid.size());
+            } catch (IllegalArgumentException e) {
+                throw new UsageException("--" + e.getMessage());
+            }
+        }
+        from = range[0];
+        to = range[1];
+        worker = a.sweepCases != null;
+        outputFile = a.outputFile != null ? a.outputFile : "-";
+        best = a.sweepBest;
+        jobs = a.jobs > 0 ? a.jobs : Runtime.getRuntime().availableProcessors();
+        commandLine = a.commandLine;
+    }
+
+    static SweepPlan of(Arguments arguments, Options options, PrintStream out, PrintStream err) {
+        return new SweepPlan(arguments, options, out, err);
+    }
+
+    /** The time and each input of every sample of the source, as columns. */
+    static double[][] series(Source source, int inputs) {
+        double[] t = new double[1];
+        double[] in = new double[inputs];
+        double[][] columns = new double[1 + inputs][1024];
+        int n = 0;
+        try {
+            while (source.next(t, in)) {
+                if (n == columns[0].length) {
+                    for (int c = 0; c < columns.length; c++) {
+                        columns[c] = Arrays.copyOf(columns[c], 2 * n);
+                    }
+                }
+                columns[0][n] = t[0];
+                for (int i = 0; i < inputs; i++) {
+                    columns[1 + i][n] = in[i];
+                }
+                n++;
+            }
+        } finally {
+            source.close();
+        }
+        for (int c = 0; c < columns.length; c++) {
+            columns[c] = Arrays.copyOf(columns[c], n);
+        }
+        return columns;
+    }
+}

@@ -1,0 +1,129 @@
+package kestrel.control;
+
+import kestrel.blocks.Block;
+import kestrel.drive.Trace;
+
+import java.util.ArrayList;
+import java.util.HashMap;
+import java.util.List;
+import java.util.Map;
+import java.util.function.Consumer;
+
+/**
+ * Runs the cases of a {@link Grid} one after another in this process, one CSV row each: the
+ * swept values, then the metrics ({@link StepMetrics#NAMES}), every value in
+ * {@link StepMetrics#format}. A row is what the single run with those values gives, bit for bit,
+ * whichever cases the process ran before: each case runs on new host objects, every run starts
+ * its libraries afresh, and what no init call sets is put back to its load-time value first.
+ */
+public final class Sweep {
+    private Sweep() {
+    }
+
+    /** What one case runs: the metrics of the run with the swept values added to its settings. */
+    public interface Case {
+        StepMetrics.Result run(Map<String, Double> swept);
+
+        /** Refuses, with IllegalArgumentException, swept names that the case cannot set. */
+        void check(List<String> names);
+    }
+
+    /** A case's values and its metrics. */
+    public record Outcome(long index, Map<String, Double> point, StepMetrics.Result metrics) {
+        /** The CSV row: the swept values in the grid's order, then the metrics. */
+        public String row() {
+            StringBuilder row = new StringBuilder();
+            for (double value : point.values()) {
+                row.append(StepMetrics.format(value)).append(',');
+            }
+            for (double value : metrics.values()) {
+                row.append(StepMetrics.format(value)).append(',');
+            }
+            return row.substring(0, row.length() - 1);
+        }
+    }
+
+    /** The CSV header: the swept names, then the metrics. */
+    public static String header(Grid grid) {
+        List<String> columns = new ArrayList<>(grid.names());
+        columns.addAll(StepMetrics.NAMES);
+        return String.join(",", columns);
+    }
+
+    /** Runs the cases [from, to) of the grid in order, handing each outcome on as it is done. */
+    public static void run(Grid grid, long from, long to, Case c, Consumer<Outcome> outcomes) {
+        c.check(grid.names());
+        for (long index = from; index < to; index++) {
+            Map<String, Double> point = grid.point(index);
+            outcomes.accept(new Outcome(index, point, c.run(point)));
+        }
+    }
+
+    /**
+     * A closed loop of these blocks on the set point {@code r}. A swept name {@code controller.NAME}
+     * or {@code plant.NAME} is the parameter of that role; a bare NAME is the controller's if it
+     * has one of that name, else the plant's.
+     */
+    public static Case loop(Block<?> controller, Map<String, Double> controllerSettings, Block<?> plant,
+            Map<String, Double> plantSettings, ParameterOrder order, double samplePeriod, double[] time, double[] r,
+            double settlingBand) {
+        return new Case() {
+            @Override
+            public StepMetrics.Result run(Map<String, Double> swept) {
+                Map<String, Double> cs = new HashMap<>(controllerSettings);
+                Map<String, Double> ps = new HashMap<>(plantSettings);
+                swept.forEach((name, value) -> (controllerSide(name) ? cs : ps).put(bare(name), value));
+                Catalogue.restoreLoadValues(controller);
+                Catalogue.restoreLoadValues(plant);
+                Loop loop = new Loop(controller, cs, plant, ps, order, samplePeriod, Trace.NONE);
+                return loop.metrics(loop.run(time, r), settlingBand);
+            }
+
+            @Override
+            public void check(List<String> names) {
+                names.forEach(this::controllerSide);
+            }
+
+            private boolean controllerSide(String name) {
+                String bare = bare(name);
+                boolean inController = Catalogue.has(controller, bare) && !name.startsWith("plant.");
+                boolean inPlant = Catalogue.has(plant, bare) && !name.startsWith("controller.");
+                if (!inController && !inPlant) {
+                    throw new IllegalArgumentException("unknown parameter '" + name + "': the controller "
+                            + controller.name() + " takes " + Catalogue.parameterNames(controller) + ", the plant " + plant.name()
+                            + " takes " + Catalogue.parameterNames(plant));
+                }
+                return inController;
+            }
+        };
+    }
+
+    /** An open-loop run of one block on its inputs ({@code inputs[i]} the series of input i). */
+    public static Case openLoop(Block<?> block, Map<String, Double> settings, ParameterOrder order, double samplePeriod,
+            double[] time, double[][] inputs, double settlingBand) {
+        return new Case() {
+            @Override
+            public StepMetrics.Result run(Map<String, Double> swept) {
+                Map<String, Double> all = new HashMap<>(settings);
+                all.putAll(swept);
+                Catalogue.restoreLoadValues(block);
+                OpenLoop open = new OpenLoop(block, all, order, samplePeriod, Trace.NONE);
+                return open.metrics(open.run(time, inputs), settlingBand);
+            }
+
+            @Override
+            public void check(List<String> names) {
+                Catalogue.checkParameters(block, names);
+            }
+        };
+    }
+
+    private static String bare(String name) {
+        for (String role : List.of("controller.", "plant.")) {
+            if (name.startsWith(role)) {
+                return name.substring(role.length());
+            }
+        }
+        return name;
+    }
+}
