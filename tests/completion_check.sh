@@ -66,7 +66,9 @@ while IFS='|' read -r line wanted; do
     offers "$line" "${wanted//@BLOCKS@/$blocks}"
 done <<'CASES'
 # command line (<space>: ends in a blank)  | offered
-blockrun<space>                            | @BLOCKS@ help
+blockrun<space>                            | @BLOCKS@ help loop
+blockrun lo                                | loop
+blockrun loop --tr                         | --trace
 blockrun th                                | threeterm
 blockrun help<space>                       | @BLOCKS@
 blockrun help threeterm<space>             |

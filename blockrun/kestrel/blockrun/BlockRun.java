@@ -101,7 +101,7 @@ public final class BlockRun implements Callable<Integer> {
             return Help.command(List.of(args).subList(1, args.length), command, out, err);
         }
         command.setExecutionStrategy(parsed -> parsed.isUsageHelpRequested() && parsed.hasMatchedPositional(0)
-                ? Help.block(parsed.matchedPositional(0).getValue(), out, err)
+                ? Help.block(parsed.matchedPositional(0).getValue(), command, out, err)
                 : new CommandLine.RunLast().execute(parsed));
         return command.execute(args);
     }

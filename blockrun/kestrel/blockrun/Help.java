@@ -39,11 +39,18 @@ final class Help {
             err.println("blockrun: help takes one BLOCK, not '" + String.join(" ", words) + "' (see blockrun --help)");
             return 2;
         }
-        return block(words.get(0), out, err);
+        return block(words.get(0), general, out, err);
     }
 
-    /** Prints the help of the block named {@code name}; an unknown name is bad usage. */
-    static int block(String name, PrintStream out, PrintStream err) {
+    /**
+     * Prints the help of the block named {@code name}; for {@code loop}, whose options the general
+     * help lists, that help. An unknown name is bad usage.
+     */
+    static int block(String name, CommandLine general, PrintStream out, PrintStream err) {
+        if (name.equals(BlockRun.LOOP)) {
+            general.usage(out);
+            return 0;
+        }
         if (!Blocks.names().contains(name)) {
             err.println("blockrun: " + Plan.unknownBlock(name));
             return 2;

@@ -86,6 +86,7 @@ final class Completion {
         return TEMPLATE.replace("@OPTIONS@", String.join(" ", options))
                 .replace("@VALUED@", String.join(" ", valued))
                 .replace("@BLOCKS@", String.join(" ", Blocks.names()))
+                .replace("@LOOP@", BlockRun.LOOP)
                 .replace("@LISTS@", lists.toString())
                 .replace("@CASES@", cases.toString());
     }
@@ -98,6 +99,8 @@ final class Completion {
             _blockrun_options='@OPTIONS@'
             _blockrun_valued=' @VALUED@ '
             _blockrun_blocks='@BLOCKS@'
+            # The words that stand in a block's place: help, and loop, which runs two blocks.
+            _blockrun_commands='help @LOOP@'
 
             # The names of block $1's parameters, inputs or signals ($2).
             _blockrun_of() {
@@ -105,11 +108,11 @@ final class Completion {
             @LISTS@    esac
             }
 
-            # The block named on the command line so far, if any: a block's name that is no option's value.
+            # The block named on the command line so far (or loop), if any: one that is no option's value.
             _blockrun_block() {
                 local i
                 for ((i = 1; i < COMP_CWORD; i++)); do
-                    case " $_blockrun_blocks " in
+                    case " $_blockrun_blocks @LOOP@ " in
                         *" ${COMP_WORDS[i]} "*)
                             case "$_blockrun_valued= " in
                                 *" ${COMP_WORDS[i - 1]} "*) ;;
@@ -182,7 +185,7 @@ final class Completion {
                     _blockrun_words "$cur" "$_blockrun_options"
                 elif [[ -z $(_blockrun_block) ]]; then
                     if ((COMP_CWORD == 1)); then
-                        _blockrun_words "$cur" "help $_blockrun_blocks"
+                        _blockrun_words "$cur" "$_blockrun_commands $_blockrun_blocks"
                     elif [[ ${COMP_WORDS[1]} != help ]] || ((COMP_CWORD == 2)); then
                         _blockrun_words "$cur" "$_blockrun_blocks"
                     fi

@@ -77,6 +77,8 @@ class OptionsTest {
     void helpAloneIsTheGeneralHelp() {
         assertEquals(output("--help"), output("help"));
         assertEquals(output("--help"), output("help", "--help"));
+        assertEquals(output("--help"), output("help", "loop"));
+        assertEquals(output("--help"), output("loop", "--help"));
     }
 
     /**
