@@ -286,15 +286,7 @@ public final class BlockRun implements Callable<Integer> {
                 plan.plotter.title(plan.title(), "unity feedback, e = r - y of the sample before; --param-order "
                         + plan.order.label() + ", " + delivery.samples() + " samples");
             }
-            for (RowSink sink : plan.sinks) {
-                sink.finish();
-            }
-            for (RowSink sink : plan.sinks) {
-                sink.commit();
-            }
-            for (RowSink sink : plan.sinks) {
-                sink.keep();
-            }
+            keep(plan.sinks, null);
             completed = true;
         } finally {
             if (!completed) {
@@ -305,6 +297,26 @@ public final class BlockRun implements Callable<Integer> {
             plan.metrics.print();
         }
         return 0;
+    }
+
+    /**
+     * Puts every output of a run that succeeded in its place: each written out, then each
+     * replacing its file, and only then the files they replaced let go, so that a failure on the
+     * way leaves every earlier output as it was.
+     */
+    private static void keep(List<RowSink> sinks, Comparison comparison) {
+        for (RowSink sink : sinks) {
+            sink.finish();
+        }
+        if (comparison != null) {
+            comparison.finish();
+        }
+        for (RowSink sink : sinks) {
+            sink.commit();
+        }
+        for (RowSink sink : sinks) {
+            sink.keep();
+        }
     }
 
     private int examples() {
@@ -343,18 +355,7 @@ public final class BlockRun implements Callable<Integer> {
                 plan.plotter.title(plan.block.name() + ": " + run.driver().parameters(), plan.block.javaClass()
                         + ", " + plan.block.summary() + "; " + plan.drive + ", " + run.samples() + " samples");
             }
-            for (RowSink sink : plan.sinks) {
-                sink.finish();
-            }
-            if (plan.comparison != null) {
-                plan.comparison.finish();
-            }
-            for (RowSink sink : plan.sinks) {
-                sink.commit();
-            }
-            for (RowSink sink : plan.sinks) {
-                sink.keep();
-            }
+            keep(plan.sinks, plan.comparison);
             completed = true;
         } finally {
             if (!completed) {
