@@ -141,14 +141,15 @@ class LauncherTest {
 
     /**
      * What the launcher gives each JDK that the packages allow, as a stand-in JVM prints it: its
-     * own options, then the user's (which can so override them), then the class path, the main
-     * class and the user's arguments as they were. JDK 19 and later make the class-data archive
+     * own options (native access from JDK 24 on, where loading a library needs it), then the
+     * user's (which can so override them), then the class path, the main class and the user's
+     * arguments as they were. JDK 19 to 24 make the class-data archive
      * themselves, and the launcher deletes it once a jar is newer; on JDK 17, and for JDK 25's AOT
      * cache, a training run makes it before the first command, is kept only when it succeeded, and
      * runs again once a jar is newer than the archive.
      */
     @ParameterizedTest
-    @ValueSource(strings = {"17.0.15", "18.0.2", "19.0.2", "21.0.7", "25.0.1"})
+    @ValueSource(strings = {"17.0.15", "18.0.2", "19.0.2", "21.0.7", "24.0.2", "25.0.1"})
     void jvmOptionsOnEachJdk(String version) throws IOException {
         Path home = dir.resolve("jdk");
         Files.createDirectories(home.resolve("bin"));
@@ -192,9 +193,11 @@ class LauncherTest {
                 : feature < 19
                 ? List.of("-XX:SharedArchiveFile=" + base + ":" + archive)
                 : List.of("-XX:+AutoCreateSharedArchive", "-XX:SharedArchiveFile=" + base + ":" + archive));
-        expected.addAll(List.of("-Xlog:cds=off,cds+dynamic=off",
-                "-Xmx128m", "--enable-native-access=ALL-UNNAMED", "-Djava.awt.headless=true", "-XX:+UseSerialGC",
-                "-XX:-UsePerfData",
+        expected.addAll(List.of("-Xlog:cds=off,cds+dynamic=off", "-Xmx128m"));
+        if (feature >= 24) {
+            expected.add("--enable-native-access=ALL-UNNAMED");
+        }
+        expected.addAll(List.of("-Djava.awt.headless=true", "-XX:+UseSerialGC", "-XX:-UsePerfData",
                 "-Xmx2g", "-XX:+UseG1GC",
                 "-Djava.library.path=" + Launcher.BLOCKRUN.toRealPath().getParent().resolve(".."),
                 "-Dblockrun.progress=false", "-cp"));
