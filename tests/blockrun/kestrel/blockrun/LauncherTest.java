@@ -182,7 +182,19 @@ class LauncherTest {
         failing.put("STAND_IN_EXIT", "2");
         Launcher.Result failed = Launcher.exec(Launcher.BLOCKRUN, dir, null, List.of("threeterm"), failing);
         assertEquals(2, failed.exit(), failed.err());
-        assertEquals(List.of(), list(folder), "no archive of a failed training run");
+        if (trained) {
+            // The failed training leaves an empty archive, which the JVM is not given, and which
+            // keeps the next runs from training again until a jar is newer.
+            List<Path> marker = list(folder);
+            assertEquals(1, marker.size(), "one empty archive of a failed training run: " + marker);
+            assertEquals(0, Files.size(marker.get(0)));
+            List<String> untrained = jvmArguments(env);
+            assertFalse(untrained.stream().anyMatch(a -> a.contains(marker.get(0).toString())), untrained.toString());
+            assertEquals(1, Files.readAllLines(trainings).size(), "no training run after the failed one");
+            Files.setLastModifiedTime(marker.get(0), FileTime.fromMillis(0));
+        } else {
+            assertEquals(List.of(), list(folder), "no archive of a failed run");
+        }
 
         List<String> first = jvmArguments(env);
         String named = first.get(trained ? 0 : 1);
@@ -207,7 +219,7 @@ class LauncherTest {
         assertEquals(first, jvmArguments(env));
         if (trained) {
             assertEquals(List.of(archive), list(folder), "the archive alone");
-            assertEquals(2, Files.readAllLines(trainings).size(), "one training run after the failed one");
+            assertEquals(2, Files.readAllLines(trainings).size(), "one training run once a jar is newer");
             Files.setLastModifiedTime(archive, FileTime.fromMillis(0));
             assertEquals(first, jvmArguments(env));
             assertEquals(3, Files.readAllLines(trainings).size(), "an archive older than the jars is made again");
