@@ -74,13 +74,13 @@ class LauncherTest {
         List<Path> left = List.of();
         for (int i = 0; i < 240; i++) {
             left = list(folder);
-            if (left.size() == 1 && left.get(0).toString().endsWith(".jsa")) {
+            if (left.size() == 1 && isArchive(left.get(0))) {
                 break;
             }
             Thread.sleep(250);
         }
         assertEquals(1, left.size(), "the archive alone: " + left);
-        assertTrue(left.get(0).toString().endsWith(".jsa"), "the archive alone: " + left);
+        assertTrue(isArchive(left.get(0)), "the archive alone: " + left);
 
         Launcher.Result second = Launcher.runBare(dir,
                 Map.of("XDG_CACHE_HOME", cache.toString(), "BLOCKRUN_JAVA_OPTS", "-Xcheck:jni -Xlog:class+load"),
@@ -192,14 +192,15 @@ class LauncherTest {
 
     /**
      * What the launcher gives each JDK that the packages allow, as a stand-in JVM prints it: its
-     * own options, then the user's (which can so override them), then the class path, the main
-     * class and the user's arguments as they were. JDK 19 and later make the class-data archive
-     * themselves, and the launcher deletes it once a jar is newer; on JDK 17 a training run makes
-     * it before the first command, is kept only when it succeeded, and runs again once a jar is
-     * newer than the archive.
+     * own options (native access from JDK 24 on, where loading a library needs it), then the
+     * user's (which can so override them), then the class path, the main class and the user's
+     * arguments as they were. JDK 19 to 24 make the class-data archive
+     * themselves, and the launcher deletes it once a jar is newer; on JDK 17, and for JDK 25's AOT
+     * cache, a training run makes it before the first command, is kept only when it succeeded, and
+     * runs again once a jar is newer than the archive.
      */
     @ParameterizedTest
-    @ValueSource(strings = {"17.0.15", "18.0.2", "19.0.2", "21.0.7", "25.0.1"})
+    @ValueSource(strings = {"17.0.15", "18.0.2", "19.0.2", "21.0.7", "24.0.2", "25.0.1"})
     void jvmOptionsOnEachJdk(String version) throws IOException {
         Path home = dir.resolve("jdk");
         Files.createDirectories(home.resolve("bin"));
@@ -207,12 +208,15 @@ class LauncherTest {
         Files.writeString(home.resolve("lib/server/libjvm.so"), "");
         Path base = Files.writeString(home.resolve("lib/server/classes.jsa"), "");
         Files.writeString(home.resolve("release"), "JAVA_VERSION=\"" + version + "\"\nOS_ARCH=\"amd64\"\n");
-        // Dumps an archive where it is told to, counts the training runs in training.log,
-        // prints the arguments of any other run one a line, and exits as told.
+        // Dumps an archive where it is told to (JDK 25's is made by a run of its own after the
+        // training run), counts the training runs in training.log, prints the arguments of any
+        // other run one a line, and exits as told.
         Path trainings = dir.resolve("training.log");
         Path java = Files.writeString(home.resolve("bin/java"), "#!/bin/sh\n"
                 + "for a; do case $a in\n"
                 + "  -XX:ArchiveClassesAtExit=*) echo classes >\"${a#*=}\" ;;\n"
+                + "  -XX:AOTMode=create) create=true ;;\n"
+                + "  -XX:AOTCache=*) [ -z \"$create\" ] || { echo classes >\"${a#*=}\"; exit 0; } ;;\n"
                 + "  kestrel.blockrun.Training) echo run >>" + trainings + "; exit ${STAND_IN_EXIT:-0} ;;\n"
                 + "esac; done\n"
                 + "for a; do printf '%s\\n' \"$a\"; done\n"
@@ -222,24 +226,41 @@ class LauncherTest {
         Path folder = cache.resolve("kestrel-blockrun");
         Map<String, String> env = Map.of("JAVA_HOME", home.toString(), "XDG_CACHE_HOME", cache.toString(),
                 "BLOCKRUN_JAVA_OPTS", "-Xmx2g -XX:+UseG1GC");
-        boolean jdk17 = Integer.parseInt(version.substring(0, version.indexOf('.'))) < 19;
+        int feature = Integer.parseInt(version.substring(0, version.indexOf('.')));
+        boolean trained = feature < 19 || feature >= 25;
 
         Map<String, String> failing = new HashMap<>(env);
         failing.put("STAND_IN_EXIT", "2");
         Launcher.Result failed = Launcher.exec(Launcher.BLOCKRUN, dir, null, List.of("threeterm"), failing);
         assertEquals(2, failed.exit(), failed.err());
-        assertEquals(List.of(), list(folder), "no archive of a failed training run");
+        if (trained) {
+            // The failed training leaves an empty archive, which the JVM is not given, and which
+            // keeps the next runs from training again until a jar is newer.
+            List<Path> marker = list(folder);
+            assertEquals(1, marker.size(), "one empty archive of a failed training run: " + marker);
+            assertEquals(0, Files.size(marker.get(0)));
+            List<String> untrained = jvmArguments(env);
+            assertFalse(untrained.stream().anyMatch(a -> a.contains(marker.get(0).toString())), untrained.toString());
+            assertEquals(1, Files.readAllLines(trainings).size(), "no training run after the failed one");
+            Files.setLastModifiedTime(marker.get(0), FileTime.fromMillis(0));
+        } else {
+            assertEquals(List.of(), list(folder), "no archive of a failed run");
+        }
 
         List<String> first = jvmArguments(env);
-        String named = first.get(jdk17 ? 0 : 1);
-        Path archive = Path.of(named.substring(named.lastIndexOf(':') + 1));
+        String named = first.get(trained ? 0 : 1);
+        Path archive = Path.of(named.substring(Math.max(named.lastIndexOf(":"), named.indexOf("=")) + 1));
         assertEquals(folder, archive.getParent());
-        List<String> expected = new ArrayList<>(jdk17
+        List<String> expected = new ArrayList<>(feature >= 25
+                ? List.of("-XX:AOTCache=" + archive, "-Xlog:aot=off")
+                : feature < 19
                 ? List.of("-XX:SharedArchiveFile=" + base + ":" + archive)
                 : List.of("-XX:+AutoCreateSharedArchive", "-XX:SharedArchiveFile=" + base + ":" + archive));
-        expected.addAll(List.of("-Xlog:cds=off,cds+dynamic=off",
-                "-Xmx128m", "--enable-native-access=ALL-UNNAMED", "-Djava.awt.headless=true", "-XX:+UseSerialGC",
-                "-XX:-UsePerfData",
+        expected.addAll(List.of("-Xlog:cds=off,cds+dynamic=off", "-Xmx128m"));
+        if (feature >= 24) {
+            expected.add("--enable-native-access=ALL-UNNAMED");
+        }
+        expected.addAll(List.of("-Djava.awt.headless=true", "-XX:+UseSerialGC", "-XX:-UsePerfData",
                 "-Xmx2g", "-XX:+UseG1GC",
                 "-Djava.library.path=" + Launcher.BLOCKRUN.toRealPath().getParent().resolve(".."),
                 "-Dblockrun.progress=false"));
@@ -251,9 +272,9 @@ class LauncherTest {
         assertEquals(List.of("kestrel.blockrun.BlockRun", "threeterm", "--stop-time", "1", "a b"),
                 first.subList(expected.size() + 1, first.size()));
         assertEquals(first, jvmArguments(env));
-        if (jdk17) {
+        if (trained) {
             assertEquals(List.of(archive), list(folder), "the archive alone");
-            assertEquals(2, Files.readAllLines(trainings).size(), "one training run after the failed one");
+            assertEquals(2, Files.readAllLines(trainings).size(), "one training run once a jar is newer");
             Files.setLastModifiedTime(archive, FileTime.fromMillis(0));
             assertEquals(first, jvmArguments(env));
             assertEquals(3, Files.readAllLines(trainings).size(), "an archive older than the jars is made again");
@@ -277,6 +298,12 @@ class LauncherTest {
         assertEquals(0, run.exit(), run.err());
         assertEquals("", run.err());
         return run.out().lines().toList();
+    }
+
+    /** A class-data archive, or from JDK 25 on an AOT cache. */
+    private static boolean isArchive(Path file) {
+        String name = file.getFileName().toString();
+        return name.endsWith(".jsa") || name.endsWith(".aot");
     }
 
     private static List<Path> list(Path folder) throws IOException {
