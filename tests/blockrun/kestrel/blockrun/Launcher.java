@@ -8,6 +8,7 @@ import java.io.InputStream;
 import java.io.OutputStream;
 import java.io.UncheckedIOException;
 import java.nio.charset.StandardCharsets;
+import java.nio.file.Files;
 import java.nio.file.Path;
 import java.util.ArrayList;
 import java.util.HashMap;
@@ -26,6 +27,32 @@ final class Launcher {
     /** Checked JNI's reports, and any JVM warning, such as newer JDKs' on restricted methods. */
     private static final List<String> JNI_REPORTS = List.of("WARNING in native method", "FATAL ERROR",
             "WARNING:", "Calling other JNI functions in the scope");
+
+    /**
+     * Writes a program the tests run, as a program of its own would ({@code install}): a file
+     * this JVM holds open for writing is inherited for a moment by a process that another test
+     * thread starts, and cannot be run while it is ("Text file busy").
+     */
+    static Path executable(Path path, String text) throws IOException {
+        Path draft = Files.writeString(path.resolveSibling(path.getFileName() + ".draft"), text);
+        install(draft, path);
+        Files.delete(draft);
+        return path;
+    }
+
+    /** Copies a program the tests run to {@code to}, executable, without this JVM writing it. */
+    static void install(Path from, Path to) throws IOException {
+        try {
+            Process install = new ProcessBuilder("install", "-m", "755", from.toString(), to.toString())
+                    .inheritIO().start();
+            if (install.waitFor() != 0) {
+                throw new IOException("install " + from + " " + to + " failed");
+            }
+        } catch (InterruptedException e) {
+            Thread.currentThread().interrupt();
+            throw new IOException(e);
+        }
+    }
 
     record Result(int exit, String out, String err) {
         /** Standard error as lines. */

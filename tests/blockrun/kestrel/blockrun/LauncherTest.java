@@ -114,9 +114,8 @@ class LauncherTest {
     void armJvmsGetTheirOwnLibraries(boolean releaseFile, String loader, String triplet) throws IOException {
         Path prefix = dir.resolve("usr");
         Files.createDirectories(prefix.resolve("bin"));
-        Files.copy(Launcher.BLOCKRUN.toAbsolutePath().getParent().resolveSibling("blockrun/install/blockrun"),
+        Launcher.install(Launcher.BLOCKRUN.toAbsolutePath().getParent().resolveSibling("blockrun/install/blockrun"),
                 prefix.resolve("bin/blockrun"));
-        prefix.resolve("bin/blockrun").toFile().setExecutable(true);
         for (String installed : List.of("arm-linux-gnueabi", "arm-linux-gnueabihf")) {
             Files.createDirectories(prefix.resolve("lib/" + installed + "/jni"));
             Files.writeString(prefix.resolve("lib/" + installed + "/jni/libthreeterm.so"), "");
@@ -126,12 +125,11 @@ class LauncherTest {
         if (releaseFile) {
             Files.writeString(home.resolve("release"), "JAVA_VERSION=\"17.0.15\"\nOS_ARCH=\"arm\"\n");
         }
-        Path java = Files.writeString(home.resolve("bin/java"), "#!/bin/sh\n"
+        Path java = Launcher.executable(home.resolve("bin/java"), "#!/bin/sh\n"
                 + "# started by /lib/" + loader + "\n"
                 + "case \"$*\" in *-XshowSettings*) printf '    os.arch = arm\\n    java.library.path = /usr/lib/"
                 + triplet + "/jni\\n' >&2; exit 0 ;; esac\n"
                 + "for a; do case $a in -Djava.library.path=*) echo \"$a\" ;; esac; done\n");
-        java.toFile().setExecutable(true);
         Path noCache = Files.writeString(dir.resolve("no-cache"), "");
         Launcher.Result run = Launcher.exec(prefix.resolve("bin/blockrun"), dir, null, List.of("threeterm"),
                 Map.of("JAVA_HOME", home.toString(), "XDG_CACHE_HOME", noCache.toString()));
@@ -163,7 +161,7 @@ class LauncherTest {
             if (!release.equals("none")) {
                 Files.writeString(home.resolve("release"), "JAVA_VERSION=\"" + release + "\"\n");
                 Files.createDirectories(home.resolve("bin"));
-                Files.writeString(home.resolve("bin/java"), "#!/bin/sh\necho started\n").toFile().setExecutable(true);
+                Launcher.executable(home.resolve("bin/java"), "#!/bin/sh\necho started\n");
             }
         } else if (!javaHome.equals("-")) {
             env.put("JAVA_HOME", javaHome);
@@ -212,7 +210,7 @@ class LauncherTest {
         // training run), counts the training runs in training.log, prints the arguments of any
         // other run one a line, and exits as told.
         Path trainings = dir.resolve("training.log");
-        Path java = Files.writeString(home.resolve("bin/java"), "#!/bin/sh\n"
+        Path java = Launcher.executable(home.resolve("bin/java"), "#!/bin/sh\n"
                 + "for a; do case $a in\n"
                 + "  -XX:ArchiveClassesAtExit=*) echo classes >\"${a#*=}\" ;;\n"
                 + "  -XX:AOTMode=create) create=true ;;\n"
@@ -221,7 +219,6 @@ class LauncherTest {
                 + "esac; done\n"
                 + "for a; do printf '%s\\n' \"$a\"; done\n"
                 + "exit ${STAND_IN_EXIT:-0}\n");
-        java.toFile().setExecutable(true);
         Path cache = dir.resolve("cache");
         Path folder = cache.resolve("kestrel-blockrun");
         Map<String, String> env = Map.of("JAVA_HOME", home.toString(), "XDG_CACHE_HOME", cache.toString(),

@@ -459,7 +459,7 @@ class RunTest {
         Path tree = Launcher.BLOCKRUN.toAbsolutePath().getParent().getParent();
         Files.createDirectories(dir.resolve("tree/bin"));
         Files.createDirectories(dir.resolve("tree/blockrun"));
-        Files.copy(Launcher.BLOCKRUN, dir.resolve("tree/bin/blockrun"));
+        Launcher.install(Launcher.BLOCKRUN, dir.resolve("tree/bin/blockrun"));
         Files.createSymbolicLink(dir.resolve("tree/kestrel-host.jar"), tree.resolve("kestrel-host.jar"));
         Files.createSymbolicLink(dir.resolve("tree/blockrun/kestrel-blockrun.jar"), tree.resolve("blockrun/kestrel-blockrun.jar"));
         Launcher.Result missing = Launcher.exec(dir.resolve("tree/bin/blockrun"), dir, null, List.of("scaler"), Map.of());
