@@ -46,8 +46,14 @@ printf "one run of 1000 samples: compute time %s ms (beyond its start-up)\n" \
 one_case=$(wall 1 1)   # 10 cases: a JVM's start-up and next to no computing
 serial=$(wall "$ki" 1)
 run=$(( (serial - one_case) / (cases - 10) ))
-printf "%d cases of 1000 samples: one process %s s, start-up %s s, one run's compute time %s ms\n" \
-    "$cases" "$(seconds "$serial")" "$(seconds "$one_case")" "$(awk -v n="$run" 'BEGIN { printf "%.3f", n / 1e6 }')"
+# A short run (--quick) can take less than the start-up's own noise: then there is no figure.
+if ((run > 0)); then
+    per_case="$(awk -v n="$run" 'BEGIN { printf "%.3f", n / 1e6 }') ms"
+else
+    run=0 per_case="below this run's noise (too few cases)"
+fi
+printf "%d cases of 1000 samples: one process %s s, start-up %s s, one run's compute time %s\n" \
+    "$cases" "$(seconds "$serial")" "$(seconds "$one_case")" "$per_case"
 for jobs in 2 "$(nproc)"; do
     took=$(wall "$ki" "$jobs")
     bound=$(( 11 * cases * alone / (10 * jobs) ))
