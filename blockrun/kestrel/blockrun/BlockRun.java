@@ -133,13 +133,13 @@ public final class BlockRun implements Callable<Integer> {
      * What picocli could not match: the first unknown option, with the nearest known one, else
      * the first stray argument. The words after an unknown option are its values, never options.
      */
-    private static String unmatched(List<String> words, CommandLine.Model.CommandSpec spec) {
+    private static String unmatched(List<String> words, CommandLine.Model.CommandSpec command) {
         for (String word : words) {
             if (word.startsWith("-") && word.length() > 1) {
                 String name = word.contains("=") ? word.substring(0, word.indexOf('=')) : word;
                 // Compared without their dashes, which every option shares.
                 Map<String, String> options = new LinkedHashMap<>();
-                for (String option : spec.optionsMap().keySet()) {
+                for (String option : command.optionsMap().keySet()) {
                     options.put(option.replaceFirst("^-+", ""), option);
                 }
                 String closest = Suggestion.closest(name.replaceFirst("^-+", ""), options.keySet());

@@ -1,4 +1,4 @@
-/* The machine-dependent part of jni.h for Windows x64, written from the JNI specification's
+/* The machine-dependent part of jni.h for Windows x64, written from JNI's
  * definitions of the primitive types: jint is 32 bits, which on Windows is long; jlong is 64
  * bits; jbyte is signed. Exports are marked dllexport; JNICALL is the platform's calling
  * convention for JNI (__stdcall, which x64 compilers take as the one x64 convention). */

@@ -19,29 +19,29 @@ public final class Grid {
      */
     public record Axis(String name, BigDecimal start, BigDecimal step, long size) {
         /** Reads {@code NAME=START:STOP:STEP}; IllegalArgumentException with the reason. */
-        public static Axis parse(String spec) {
-            int equals = spec.indexOf('=');
-            String[] range = equals < 0 ? new String[0] : spec.substring(equals + 1).split(":", -1);
+        public static Axis parse(String text) {
+            int equals = text.indexOf('=');
+            String[] range = equals < 0 ? new String[0] : text.substring(equals + 1).split(":", -1);
             if (equals <= 0 || range.length != 3) {
-                throw new IllegalArgumentException("'" + spec + "' is not NAME=START:STOP:STEP");
+                throw new IllegalArgumentException("'" + text + "' is not NAME=START:STOP:STEP");
             }
-            String name = spec.substring(0, equals);
-            BigDecimal start = number(spec, range[0]);
-            BigDecimal stop = number(spec, range[1]);
-            BigDecimal step = number(spec, range[2]);
+            String name = text.substring(0, equals);
+            BigDecimal start = number(text, range[0]);
+            BigDecimal stop = number(text, range[1]);
+            BigDecimal step = number(text, range[2]);
             if (step.signum() == 0) {
-                throw new IllegalArgumentException(spec + ": the step is 0");
+                throw new IllegalArgumentException(text + ": the step is 0");
             }
             BigDecimal[] steps = stop.subtract(start).divideAndRemainder(step);
             if (steps[1].signum() != 0) {
-                throw new IllegalArgumentException(spec + ": " + range[1] + " is not a whole number of steps of "
+                throw new IllegalArgumentException(text + ": " + range[1] + " is not a whole number of steps of "
                         + range[2] + " from " + range[0]);
             }
             if (steps[0].signum() < 0) {
-                throw new IllegalArgumentException(spec + ": steps of " + range[2] + " lead away from " + range[1]);
+                throw new IllegalArgumentException(text + ": steps of " + range[2] + " lead away from " + range[1]);
             }
             if (steps[0].compareTo(BigDecimal.valueOf(Integer.MAX_VALUE)) >= 0) {
-                throw new IllegalArgumentException(spec + ": too many values");
+                throw new IllegalArgumentException(text + ": too many values");
             }
             Axis axis = new Axis(name, start, step, steps[0].longValueExact() + 1);
             axis.value(0);
@@ -49,11 +49,11 @@ public final class Grid {
             return axis;
         }
 
-        private static BigDecimal number(String spec, String text) {
+        private static BigDecimal number(String axis, String text) {
             try {
                 return new BigDecimal(text.strip());
             } catch (NumberFormatException e) {
-                throw new IllegalArgumentException(spec + ": '" + text + "' is not a decimal number");
+                throw new IllegalArgumentException(axis + ": '" + text + "' is not a decimal number");
             }
         }
 
@@ -78,8 +78,8 @@ public final class Grid {
         }
 
         /** Reads {@code K/N}; IllegalArgumentException with the reason. */
-        public static Shard parse(String spec) {
-            String[] parts = spec.split("/", -1);
+        public static Shard parse(String text) {
+            String[] parts = text.split("/", -1);
             try {
                 if (parts.length == 2) {
                     return new Shard(Integer.parseInt(parts[0].strip()), Integer.parseInt(parts[1].strip()));
@@ -87,7 +87,7 @@ public final class Grid {
             } catch (NumberFormatException e) {
                 // refused below
             }
-            throw new IllegalArgumentException("'" + spec + "' is not K/N, two whole numbers");
+            throw new IllegalArgumentException("'" + text + "' is not K/N, two whole numbers");
         }
 
         /**
