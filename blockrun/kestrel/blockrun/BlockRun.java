@@ -65,7 +65,35 @@ public final class BlockRun implements Callable<Integer> {
             System.err.println("blockrun: internal error: " + oneLine(e.toString()));
             status = 3;
         }
+        if (status != 0 && shuttingDown()) {
+            // A signal (SIGINT, SIGTERM) is ending the JVM, and closed the run's files under it:
+            // the JVM ends with the signal's status as soon as its hooks are done. An exit from
+            // here would end it with this status instead, if it came just as they finished.
+            awaitHalt();
+        }
         System.exit(threadFailed && status == 0 ? 3 : status);
+    }
+
+    /** Whether the JVM is running its shutdown hooks, or has run them. */
+    private static boolean shuttingDown() {
+        Thread probe = new Thread(() -> { });
+        try {
+            Runtime.getRuntime().addShutdownHook(probe);
+            Runtime.getRuntime().removeShutdownHook(probe);
+            return false;
+        } catch (IllegalStateException e) {
+            return true;
+        }
+    }
+
+    private static void awaitHalt() {
+        while (true) {
+            try {
+                Thread.currentThread().join();
+            } catch (InterruptedException e) {
+                // Still shutting down: the halt is on its way.
+            }
+        }
     }
 
     /**
