@@ -293,57 +293,49 @@ public final class BlockRun implements Callable<Integer> {
                 : "the --set values in force for sample 0 too";
     }
 
-    /** Runs a loop's plan: every sample through both blocks, then each sink's file kept. */
+    /** Runs a loop's plan: every sample through both blocks, then each output put in place. */
     private int runLoop(LoopPlan plan) {
         List<String> columns = plan.loop.columns();
-        Delivery delivery = new Delivery(columns, columns.subList(2, columns.size()), plan.sinks, null, progress, 1,
+        Outputs outputs = plan.outputs;
+        Delivery delivery = new Delivery(columns, columns.subList(2, columns.size()), outputs.sinks, null, progress, 1,
                 nonFinite("the loop", plan.order, plan.allowNonfinite, plan::otherOrder));
         boolean completed = false;
         try {
-            try {
+            deliver(outputs, delivery, () -> {
                 plan.loop.run(plan.time, plan.r, delivery);
                 delivery.end();
-            } catch (BlockFailure e) {
-                delivery.failed();
-                if (plan.result instanceof TableWriter) {
-                    plan.result.finish();
-                }
-                throw e;
-            }
-            if (plan.plotter != null) {
-                plan.plotter.title(plan.title(), "unity feedback, e = r - y of the sample before; --param-order "
+            });
+            if (outputs.plotter != null) {
+                outputs.plotter.title(plan.title(), "unity feedback, e = r - y of the sample before; --param-order "
                         + plan.order.label() + ", " + delivery.samples() + " samples");
             }
-            keep(plan.sinks, null);
+            outputs.keep();
             completed = true;
         } finally {
             if (!completed) {
-                plan.abandon();
+                outputs.abandon();
             }
         }
-        if (plan.metrics != null) {
-            plan.metrics.print();
+        if (outputs.metrics != null) {
+            outputs.metrics.print();
         }
         return 0;
     }
 
     /**
-     * Puts every output of a run that succeeded in its place: each written out, then each
-     * replacing its file, and only then the files they replaced let go, so that a failure on the
-     * way leaves every earlier output as it was.
+     * Runs {@code run}, which hands every row to {@code delivery}. When the block fails, the
+     * table shows the rows up to the failing sample; a file, the plot and the comparison are
+     * left out.
      */
-    private static void keep(List<RowSink> sinks, Comparison comparison) {
-        for (RowSink sink : sinks) {
-            sink.finish();
-        }
-        if (comparison != null) {
-            comparison.finish();
-        }
-        for (RowSink sink : sinks) {
-            sink.commit();
-        }
-        for (RowSink sink : sinks) {
-            sink.keep();
+    private static void deliver(Outputs outputs, Delivery delivery, Runnable run) {
+        try {
+            run.run();
+        } catch (BlockFailure e) {
+            delivery.failed();
+            if (outputs.result instanceof TableWriter) {
+                outputs.result.finish();
+            }
+            throw e;
         }
     }
 
@@ -354,8 +346,9 @@ public final class BlockRun implements Callable<Integer> {
         return 0;
     }
 
-    /** Runs the plan: every sample through the block, then each sink's file kept, and the verdict. */
+    /** Runs the plan: every sample through the block, then each output put in place, and the verdict. */
     private int run(Plan plan) {
+        Outputs outputs = plan.outputs;
         boolean completed = false;
         try {
             Trace trace = new Trace(plan.trace ? err : null);
@@ -364,26 +357,16 @@ public final class BlockRun implements Callable<Integer> {
                     plan.source.total(), plan.source::fraction);
             List<String> watched = new ArrayList<>(plan.block.outputs());
             watched.addAll(plan.block.states());
-            Delivery delivery = new Delivery(plan.block.columns(), watched, plan.sinks, plan.comparison, progress,
-                    plan.block.inputs().size(), nonFinite(plan.block.name(), plan.order, plan.allowNonfinite,
-                            first -> otherOrder(plan, first)));
+            Delivery delivery = new Delivery(plan.block.columns(), watched, outputs.sinks, outputs.comparison,
+                    progress, plan.block.inputs().size(), nonFinite(plan.block.name(), plan.order,
+                            plan.allowNonfinite, first -> otherOrder(plan, first)));
             Run run = new Run(plan.block, plan.order, trace, delivery);
-            try {
-                run.run(plan.source, plan.settings, plan.samplePeriod);
-            } catch (BlockFailure e) {
-                // Show the table up to the failing sample; a file, the plot and the comparison
-                // are left out.
-                delivery.failed();
-                if (plan.result instanceof TableWriter) {
-                    plan.result.finish();
-                }
-                throw e;
-            }
-            if (plan.plotter != null) {
-                plan.plotter.title(plan.block.name() + ": " + run.driver().parameters(), plan.block.javaClass()
+            deliver(outputs, delivery, () -> run.run(plan.source, plan.settings, plan.samplePeriod));
+            if (outputs.plotter != null) {
+                outputs.plotter.title(plan.block.name() + ": " + run.driver().parameters(), plan.block.javaClass()
                         + ", " + plan.block.summary() + "; " + plan.drive + ", " + run.samples() + " samples");
             }
-            keep(plan.sinks, plan.comparison);
+            outputs.keep();
             completed = true;
         } finally {
             if (!completed) {
@@ -392,12 +375,12 @@ public final class BlockRun implements Callable<Integer> {
                 plan.source.close();
             }
         }
-        if (plan.metrics != null) {
-            plan.metrics.print();
+        if (outputs.metrics != null) {
+            outputs.metrics.print();
         }
-        if (plan.comparison != null) {
-            boolean pass = plan.comparison.report(plan.verdict);
-            if (plan.verdict == out) {
+        if (outputs.comparison != null) {
+            boolean pass = outputs.comparison.report(outputs.lines);
+            if (outputs.lines == out) {
                 Output.check(out);
             }
             return pass ? 0 : 1;

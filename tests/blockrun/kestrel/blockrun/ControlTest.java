@@ -203,7 +203,10 @@ class ControlTest {
                 List.of("runsum", "--metrics-file", "m.csv", "--set", "gain=nope"),
                 List.of("runsum", "--sweep", "gain=1:2:1", "--metrics-file", "m.csv"),
                 List.of("runsum", "--sweep", "gain=1:2:0.3"), List.of("runsum", "--sweep", "Kp=1:2:1"),
-                List.of("runsum", "--sweep", "gain=1:2:1", "--shard", "3/2"), List.of("runsum", "--jobs", "2"))) {
+                List.of("runsum", "--sweep", "gain=1:2:1", "--shard", "3/2"), List.of("runsum", "--jobs", "2"),
+                List.of("loop", "--controller", "threeterm", "--plant", "runsum", "--metrics-file", "m.csv",
+                        "--output-file", "m.csv"),
+                List.of("loop", "--controller", "threeterm", "--plant", "runsum", "--metrics", "--settling-band", "0"))) {
             Launcher.Result refused = Launcher.run(dir, null, args);
             assertEquals(2, refused.exit(), args.toString());
             assertEquals(1, refused.errLines().size(), refused.err());
