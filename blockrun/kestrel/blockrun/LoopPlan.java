@@ -109,8 +109,7 @@ final class LoopPlan {
 
     private static Block<?> block(String name, String option) {
         if (!Blocks.names().contains(name)) {
-            throw new UsageException(option + " " + name + ": unknown block: use one of "
-                    + String.join(", ", Blocks.names()));
+            throw new UsageException(option + ": " + Plan.unknownBlock(name));
         }
         return Blocks.named(name);
     }

@@ -138,10 +138,7 @@ final class Plan {
             String name = setting.name();
             Parameter<?> parameter = block.parameter(name);
             if (parameter == null || !parameter.hasSetter()) {
-                throw new UsageException(block.settableParameters().isEmpty()
-                        ? block.name() + " has no parameters to " + option
-                        : Suggestion.unknown("parameter '" + name + "' for " + block.name(), name,
-                                block.settableParameters()));
+                throw new UsageException(unknownParameter(block, name, option));
             }
             try {
                 values.put(name, Numbers.parse(setting.value()));
@@ -153,6 +150,12 @@ final class Plan {
             }
         }
         return values;
+    }
+
+    /** "unknown parameter 'x' for BLOCK", then the closest name, or the block's names when none is close. */
+    static String unknownParameter(Block<?> block, String name, String option) {
+        return block.settableParameters().isEmpty() ? block.name() + " has no parameters to " + option
+                : Suggestion.unknown("parameter '" + name + "' for " + block.name(), name, block.settableParameters());
     }
 
     /** The values that the options' types allow but the run does not, and the files read and written. */

@@ -24,6 +24,9 @@ public final class Sweep {
     public interface Case {
         StepMetrics.Result run(Map<String, Double> swept);
 
+        /** The names that the case can sweep, in the order a message lists them. */
+        List<String> names();
+
         /** Refuses, with IllegalArgumentException, swept names that the case cannot set. */
         void check(List<String> names);
     }
@@ -80,6 +83,15 @@ public final class Sweep {
             }
 
             @Override
+            public List<String> names() {
+                List<String> names = new ArrayList<>(controller.settableParameters());
+                plant.settableParameters().stream().filter(name -> !names.contains(name)).forEach(names::add);
+                controller.settableParameters().forEach(name -> names.add("controller." + name));
+                plant.settableParameters().forEach(name -> names.add("plant." + name));
+                return names;
+            }
+
+            @Override
             public void check(List<String> names) {
                 names.forEach(this::controllerSide);
             }
@@ -109,6 +121,11 @@ public final class Sweep {
                 Catalogue.restoreLoadValues(block);
                 OpenLoop open = new OpenLoop(block, all, order, samplePeriod, Trace.NONE);
                 return open.metrics(open.run(time, inputs), settlingBand);
+            }
+
+            @Override
+            public List<String> names() {
+                return block.settableParameters();
             }
 
             @Override
