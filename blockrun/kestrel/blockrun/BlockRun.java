@@ -247,7 +247,7 @@ public final class BlockRun implements Callable<Integer> {
                 .dryRun(first.size(), time, inputs);
     }
 
-    private static ParameterOrder other(ParameterOrder order) {
+    static ParameterOrder other(ParameterOrder order) {
         return order == ParameterOrder.HOST ? ParameterOrder.INIT : ParameterOrder.HOST;
     }
 
@@ -264,19 +264,14 @@ public final class BlockRun implements Callable<Integer> {
                 if (findings.isEmpty()) {
                     return;
                 }
-                String text = block + "'s first samples are not finite with --param-order " + order.label() + ": "
-                        + String.join("; ", findings.stream().map(NonFinite.Finding::toString).toList());
+                String text = notFiniteAtStart(block, order, findings);
                 if (allow) {
                     progress.clear();
                     err.println("blockrun: warning: " + text);
                     return;
                 }
-                List<NonFinite.Finding> other = otherOrder.apply(firstRows);
-                String alternative = other == null ? ""
-                        : "; --param-order " + other(order).label() + " (" + meaning(other(order)) + ") gives "
-                                + (other.isEmpty() ? "finite first samples"
-                                        : "non-finite ones too: " + other.get(0));
-                throw new UsageException(text + alternative + "; pass --allow-nonfinite to run anyway");
+                throw new UsageException(text + otherOrderGives(order, otherOrder.apply(firstRows))
+                        + "; pass --allow-nonfinite to run anyway");
             }
 
             @Override
@@ -285,6 +280,18 @@ public final class BlockRun implements Callable<Integer> {
                 err.println("blockrun: warning: " + finding);
             }
         };
+    }
+
+    /** "BLOCK's first samples are not finite with --param-order ORDER: " and the findings. */
+    static String notFiniteAtStart(String block, ParameterOrder order, List<NonFinite.Finding> findings) {
+        return block + "'s first samples are not finite with --param-order " + order.label() + ": "
+                + String.join("; ", findings.stream().map(NonFinite.Finding::toString).toList());
+    }
+
+    /** "; --param-order OTHER (what it means) gives …", or "" where both orders start alike ({@code other} null). */
+    static String otherOrderGives(ParameterOrder order, List<NonFinite.Finding> other) {
+        return other == null ? "" : "; --param-order " + other(order).label() + " (" + meaning(other(order)) + ") gives "
+                + (other.isEmpty() ? "finite first samples" : "non-finite ones too: " + other.get(0));
     }
 
     /** What an order means for the first sample, in a few words. */

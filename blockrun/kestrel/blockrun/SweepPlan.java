@@ -1,6 +1,7 @@
 package kestrel.blockrun;
 
 import kestrel.control.Grid;
+import kestrel.control.ParameterOrder;
 import kestrel.control.StepMetrics;
 import kestrel.control.Sweep;
 
@@ -26,6 +27,11 @@ final class SweepPlan {
     final String outputFile;
     /** Null without --sweep-best. */
     final String best;
+    /** The block, or "the loop", as a report of non-finite samples names it. */
+    final String subject;
+    final ParameterOrder order;
+    /** Whether cases whose first samples are not finite are swept, not refused. */
+    final boolean allowNonfinite;
     final int jobs;
     /** The command line, without any --sweep-cases, that the workers are started with. */
     final List<String> commandLine;
@@ -82,6 +88,9 @@ final class SweepPlan {
         worker = a.sweepCases != null;
         outputFile = a.outputFile != null ? a.outputFile : "-";
         best = a.sweepBest;
+        subject = loop != null ? "the loop" : plan.block.name();
+        order = a.parameterOrder;
+        allowNonfinite = a.allowNonfinite;
         jobs = a.jobs > 0 ? a.jobs : Runtime.getRuntime().availableProcessors();
         commandLine = a.commandLine;
     }

@@ -1,5 +1,6 @@
 package kestrel.blockrun;
 
+import kestrel.control.NonFinite;
 import kestrel.control.StepMetrics;
 import kestrel.control.Sweep;
 
@@ -12,6 +13,7 @@ import java.nio.file.Files;
 import java.nio.file.Path;
 import java.util.ArrayList;
 import java.util.List;
+import java.util.Map;
 
 /**
  * Runs a sweep's cases and writes its CSV: the header, then one row per case in the grid's
@@ -34,9 +36,15 @@ final class SweepRun {
 
     int run() {
         if (plan.worker) {
-            Sweep.run(plan.grid, plan.from, plan.to, plan.sweepCase, outcome -> out.println(outcome.row()));
+            Sweep.run(plan.grid, plan.from, plan.to, plan.sweepCase, outcome -> {
+                warnIfNonFinite(outcome);
+                out.println(outcome.row());
+            });
             Output.check(out);
             return 0;
+        }
+        if (!plan.allowNonfinite) {
+            refuseNonFiniteStarts();
         }
         Output output = Output.open(plan.outputFile);
         boolean done = false;
@@ -47,6 +55,7 @@ final class SweepRun {
             int workers = (int) Math.min(plan.jobs, cases);
             if (workers <= 1) {
                 Sweep.run(plan.grid, plan.from, plan.to, plan.sweepCase, outcome -> {
+                    warnIfNonFinite(outcome);
                     String row = outcome.row();
                     consider(row, outcome.metrics());
                     write(csv, row + "\n");
@@ -66,13 +75,50 @@ final class SweepRun {
                 output.abandon();
             }
         }
-        if (plan.best != null && bestRow != null) {
+        if (plan.best != null && bestRow == null) {
+            err.println("blockrun: warning: --sweep-best " + plan.best + ": " + plan.best + " is nan in every case,"
+                    + " so no row is best");
+        } else if (plan.best != null) {
             PrintStream to = plan.outputFile.equals("-") ? err : out;
             to.println(Sweep.header(plan.grid));
             to.println(bestRow);
             Output.check(to);
         }
         return 0;
+    }
+
+    /**
+     * Refuses the sweep, as a single run is refused, when the first samples of one of its cases
+     * are not finite: checked on every case before any is run, each from a fresh start.
+     */
+    private void refuseNonFiniteStarts() {
+        for (long index = plan.from; index < plan.to; index++) {
+            Map<String, Double> point = plan.grid.point(index);
+            List<NonFinite.Finding> findings = plan.sweepCase.firstSamples(point, plan.order);
+            if (!findings.isEmpty()) {
+                List<NonFinite.Finding> other = plan.sweepCase.firstSamples(point, BlockRun.other(plan.order));
+                throw new UsageException("the sweep's case " + describe(point) + ": "
+                        + BlockRun.notFiniteAtStart(plan.subject, plan.order, findings)
+                        + BlockRun.otherOrderGives(plan.order, other.equals(findings) ? null : other)
+                        + "; pass --allow-nonfinite to sweep anyway");
+            }
+        }
+    }
+
+    /** A case whose series became non-finite keeps its row, every metric nan; one warning says why. */
+    private void warnIfNonFinite(Sweep.Outcome outcome) {
+        String nonFinite = outcome.metrics().nonFinite();
+        if (nonFinite != null) {
+            err.println("blockrun: warning: the sweep's case " + describe(outcome.point()) + ": " + nonFinite
+                    + ", so its metrics are nan");
+        }
+    }
+
+    /** The swept values of a case, as its row has them: "Kp=0.5, Ki=0.1". */
+    private static String describe(Map<String, Double> point) {
+        List<String> values = new ArrayList<>();
+        point.forEach((name, value) -> values.add(name + "=" + StepMetrics.format(value)));
+        return String.join(", ", values);
     }
 
     /** The rows of the cases, computed by {@code count} workers on contiguous parts, in order. */
@@ -127,7 +173,10 @@ final class SweepRun {
         }
     }
 
-    /** Keeps the row if its --sweep-best metric is the lowest so far (the first of equal ones). */
+    /**
+     * Keeps the row if its --sweep-best metric is the lowest so far (the first of equal ones). A
+     * case whose series became non-finite has every metric nan, so it is never the best.
+     */
     private void consider(String row, StepMetrics.Result metrics) {
         if (plan.best == null) {
             return;

@@ -24,6 +24,12 @@ public final class Sweep {
     public interface Case {
         StepMetrics.Result run(Map<String, Double> swept);
 
+        /**
+         * What the first {@link NonFinite#DRY_RUN_SAMPLES} samples of the case make non-finite in
+         * {@code order}, which may be another than the run's, from a fresh start as the run has.
+         */
+        List<NonFinite.Finding> firstSamples(Map<String, Double> swept, ParameterOrder order);
+
         /** The names that the case can sweep, in the order a message lists them. */
         List<String> names();
 
@@ -73,13 +79,23 @@ public final class Sweep {
         return new Case() {
             @Override
             public StepMetrics.Result run(Map<String, Double> swept) {
+                Loop loop = start(swept, order);
+                return loop.metrics(loop.run(time, r), settlingBand);
+            }
+
+            @Override
+            public List<NonFinite.Finding> firstSamples(Map<String, Double> swept, ParameterOrder order) {
+                return start(swept, order).dryRun(NonFinite.DRY_RUN_SAMPLES, time, r);
+            }
+
+            /** The loop of the case, its libraries as a fresh process has them. */
+            private Loop start(Map<String, Double> swept, ParameterOrder order) {
                 Map<String, Double> cs = new HashMap<>(controllerSettings);
                 Map<String, Double> ps = new HashMap<>(plantSettings);
                 swept.forEach((name, value) -> (controllerSide(name) ? cs : ps).put(bare(name), value));
                 Catalogue.restoreLoadValues(controller);
                 Catalogue.restoreLoadValues(plant);
-                Loop loop = new Loop(controller, cs, plant, ps, order, samplePeriod, Trace.NONE);
-                return loop.metrics(loop.run(time, r), settlingBand);
+                return new Loop(controller, cs, plant, ps, order, samplePeriod, Trace.NONE);
             }
 
             @Override
@@ -116,11 +132,21 @@ public final class Sweep {
         return new Case() {
             @Override
             public StepMetrics.Result run(Map<String, Double> swept) {
+                OpenLoop open = start(swept, order);
+                return open.metrics(open.run(time, inputs), settlingBand);
+            }
+
+            @Override
+            public List<NonFinite.Finding> firstSamples(Map<String, Double> swept, ParameterOrder order) {
+                return start(swept, order).dryRun(NonFinite.DRY_RUN_SAMPLES, time, inputs);
+            }
+
+            /** The run of the case, its library as a fresh process has it. */
+            private OpenLoop start(Map<String, Double> swept, ParameterOrder order) {
                 Map<String, Double> all = new HashMap<>(settings);
                 all.putAll(swept);
                 Catalogue.restoreLoadValues(block);
-                OpenLoop open = new OpenLoop(block, all, order, samplePeriod, Trace.NONE);
-                return open.metrics(open.run(time, inputs), settlingBand);
+                return new OpenLoop(block, all, order, samplePeriod, Trace.NONE);
             }
 
             @Override
