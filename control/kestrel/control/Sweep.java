@@ -8,6 +8,7 @@ import java.util.HashMap;
 import java.util.List;
 import java.util.Map;
 import java.util.function.Consumer;
+import java.util.function.Function;
 
 /**
  * Runs the cases of a {@link Grid} one after another in this process, one CSV row each: the
@@ -20,9 +21,9 @@ public final class Sweep {
     private Sweep() {
     }
 
-    /** What one case runs: the metrics of the run with the swept values added to its settings. */
+    /** What one case runs: the run with the swept values added to its settings. */
     public interface Case {
-        StepMetrics.Result run(Map<String, Double> swept);
+        Computed run(Map<String, Double> swept);
 
         /**
          * What the first {@link NonFinite#DRY_RUN_SAMPLES} samples of the case make non-finite in
@@ -37,8 +38,16 @@ public final class Sweep {
         void check(List<String> names);
     }
 
-    /** A case's values and its metrics. */
-    public record Outcome(long index, Map<String, Double> point, StepMetrics.Result metrics) {
+    /**
+     * What a case computed: its metrics, and what its first {@link NonFinite#DRY_RUN_SAMPLES}
+     * samples made non-finite, which stops a single run.
+     */
+    public record Computed(StepMetrics.Result metrics, List<NonFinite.Finding> firstSamples) {
+    }
+
+    /** A case's values, its metrics and what its first samples made non-finite. */
+    public record Outcome(long index, Map<String, Double> point, StepMetrics.Result metrics,
+            List<NonFinite.Finding> firstSamples) {
         /** The CSV row: the swept values in the grid's order, then the metrics. */
         public String row() {
             StringBuilder row = new StringBuilder();
@@ -64,7 +73,8 @@ public final class Sweep {
         c.check(grid.names());
         for (long index = from; index < to; index++) {
             Map<String, Double> point = grid.point(index);
-            outcomes.accept(new Outcome(index, point, c.run(point)));
+            Computed computed = c.run(point);
+            outcomes.accept(new Outcome(index, point, computed.metrics(), computed.firstSamples()));
         }
     }
 
@@ -78,9 +88,11 @@ public final class Sweep {
             double settlingBand) {
         return new Case() {
             @Override
-            public StepMetrics.Result run(Map<String, Double> swept) {
+            public Computed run(Map<String, Double> swept) {
                 Loop loop = start(swept, order);
-                return loop.metrics(loop.run(time, r), settlingBand);
+                List<String> columns = loop.columns();
+                return compute(columns, columns.subList(2, columns.size()), rows -> loop.run(time, r, rows),
+                        table -> loop.metrics(table, settlingBand));
             }
 
             @Override
@@ -131,9 +143,12 @@ public final class Sweep {
             double[] time, double[][] inputs, double settlingBand) {
         return new Case() {
             @Override
-            public StepMetrics.Result run(Map<String, Double> swept) {
+            public Computed run(Map<String, Double> swept) {
                 OpenLoop open = start(swept, order);
-                return open.metrics(open.run(time, inputs), settlingBand);
+                List<String> watched = new ArrayList<>(block.outputs());
+                watched.addAll(block.states());
+                return compute(open.columns(), watched, rows -> open.run(time, inputs, rows),
+                        table -> open.metrics(table, settlingBand));
             }
 
             @Override
@@ -159,6 +174,21 @@ public final class Sweep {
                 Catalogue.checkParameters(block, names);
             }
         };
+    }
+
+    /** The rows of {@code run} in a table, and the {@code watched} series its first samples made non-finite. */
+    private static Computed compute(List<String> columns, List<String> watched, Consumer<Rows> run,
+            Function<Table, StepMetrics.Result> metrics) {
+        Table table = new Table(columns);
+        List<NonFinite.Finding> first = new ArrayList<>();
+        NonFinite.Watch watch = new NonFinite.Watch(columns, watched, first::add);
+        run.accept(row -> {
+            if (table.rows() < NonFinite.DRY_RUN_SAMPLES) {
+                watch.row(row);
+            }
+            table.row(row);
+        });
+        return new Computed(metrics.apply(table), first);
     }
 
     private static String bare(String name) {
