@@ -65,35 +65,7 @@ public final class BlockRun implements Callable<Integer> {
             System.err.println("blockrun: internal error: " + oneLine(e.toString()));
             status = 3;
         }
-        if (status != 0 && shuttingDown()) {
-            // A signal (SIGINT, SIGTERM) is ending the JVM, and closed the run's files under it:
-            // the JVM ends with the signal's status as soon as its hooks are done. An exit from
-            // here would end it with this status instead, if it came just as they finished.
-            awaitHalt();
-        }
         System.exit(threadFailed && status == 0 ? 3 : status);
-    }
-
-    /** Whether the JVM is running its shutdown hooks, or has run them. */
-    private static boolean shuttingDown() {
-        Thread probe = new Thread(() -> { });
-        try {
-            Runtime.getRuntime().addShutdownHook(probe);
-            Runtime.getRuntime().removeShutdownHook(probe);
-            return false;
-        } catch (IllegalStateException e) {
-            return true;
-        }
-    }
-
-    private static void awaitHalt() {
-        while (true) {
-            try {
-                Thread.currentThread().join();
-            } catch (InterruptedException e) {
-                // Still shutting down: the halt is on its way.
-            }
-        }
     }
 
     /**
@@ -196,6 +168,39 @@ public final class BlockRun implements Callable<Integer> {
 
     @Override
     public Integer call() {
+        int status = command();
+        if (status != 0 && shuttingDown()) {
+            // A signal (SIGINT, SIGTERM) is ending the JVM, and closed the run's files under it:
+            // the JVM ends with the signal's status as soon as its hooks are done. An exit with
+            // this status would end it so instead, if it came just as they finished.
+            awaitHalt();
+        }
+        return status;
+    }
+
+    /** Whether the JVM is running its shutdown hooks, or has run them. */
+    private static boolean shuttingDown() {
+        Thread probe = new Thread(() -> { });
+        try {
+            Runtime.getRuntime().addShutdownHook(probe);
+            Runtime.getRuntime().removeShutdownHook(probe);
+            return false;
+        } catch (IllegalStateException e) {
+            return true;
+        }
+    }
+
+    private static void awaitHalt() {
+        while (true) {
+            try {
+                Thread.currentThread().join();
+            } catch (InterruptedException e) {
+                // Still shutting down: the halt is on its way.
+            }
+        }
+    }
+
+    private int command() {
         try {
             return arguments.examples ? examples()
                     : !arguments.sweep.isEmpty() ? new SweepRun(SweepPlan.of(arguments, options, out, err), out, err).run()
