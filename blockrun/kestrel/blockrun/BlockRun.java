@@ -168,6 +168,39 @@ public final class BlockRun implements Callable<Integer> {
 
     @Override
     public Integer call() {
+        int status = command();
+        if (status != 0 && shuttingDown()) {
+            // A signal (SIGINT, SIGTERM) is ending the JVM, and closed the run's files under it:
+            // the JVM ends with the signal's status as soon as its hooks are done. An exit with
+            // this status would end it so instead, if it came just as they finished.
+            awaitHalt();
+        }
+        return status;
+    }
+
+    /** Whether the JVM is running its shutdown hooks, or has run them. */
+    private static boolean shuttingDown() {
+        Thread probe = new Thread(() -> { });
+        try {
+            Runtime.getRuntime().addShutdownHook(probe);
+            Runtime.getRuntime().removeShutdownHook(probe);
+            return false;
+        } catch (IllegalStateException e) {
+            return true;
+        }
+    }
+
+    private static void awaitHalt() {
+        while (true) {
+            try {
+                Thread.currentThread().join();
+            } catch (InterruptedException e) {
+                // Still shutting down: the halt is on its way.
+            }
+        }
+    }
+
+    private int command() {
         try {
             return arguments.examples ? examples()
                     : !arguments.sweep.isEmpty() ? new SweepRun(SweepPlan.of(arguments, options, out, err), out, err).run()
@@ -219,7 +252,7 @@ public final class BlockRun implements Callable<Integer> {
                 .dryRun(first.size(), time, inputs);
     }
 
-    private static ParameterOrder other(ParameterOrder order) {
+    static ParameterOrder other(ParameterOrder order) {
         return order == ParameterOrder.HOST ? ParameterOrder.INIT : ParameterOrder.HOST;
     }
 
@@ -236,19 +269,14 @@ public final class BlockRun implements Callable<Integer> {
                 if (findings.isEmpty()) {
                     return;
                 }
-                String text = block + "'s first samples are not finite with --param-order " + order.label() + ": "
-                        + String.join("; ", findings.stream().map(NonFinite.Finding::toString).toList());
+                String text = notFiniteAtStart(block, order, findings);
                 if (allow) {
                     progress.clear();
                     err.println("blockrun: warning: " + text);
                     return;
                 }
-                List<NonFinite.Finding> other = otherOrder.apply(firstRows);
-                String alternative = other == null ? ""
-                        : "; --param-order " + other(order).label() + " (" + meaning(other(order)) + ") gives "
-                                + (other.isEmpty() ? "finite first samples"
-                                        : "non-finite ones too: " + other.get(0));
-                throw new UsageException(text + alternative + "; pass --allow-nonfinite to run anyway");
+                throw new UsageException(text + otherOrderGives(order, otherOrder.apply(firstRows))
+                        + "; pass --allow-nonfinite to run anyway");
             }
 
             @Override
@@ -259,63 +287,67 @@ public final class BlockRun implements Callable<Integer> {
         };
     }
 
+    /** "BLOCK's first samples are not finite with --param-order ORDER: " and the findings. */
+    static String notFiniteAtStart(String block, ParameterOrder order, List<NonFinite.Finding> findings) {
+        return block + "'s first samples are not finite with --param-order " + order.label() + ": "
+                + String.join("; ", findings.stream().map(NonFinite.Finding::toString).toList());
+    }
+
+    /** "; --param-order OTHER (what it means) gives …", or "" where both orders start alike ({@code other} null). */
+    static String otherOrderGives(ParameterOrder order, List<NonFinite.Finding> other) {
+        return other == null ? "" : "; --param-order " + other(order).label() + " (" + meaning(other(order)) + ") gives "
+                + (other.isEmpty() ? "finite first samples" : "non-finite ones too: " + other.get(0));
+    }
+
     /** What an order means for the first sample, in a few words. */
     private static String meaning(ParameterOrder order) {
         return order == ParameterOrder.HOST ? "sample 0 with the defaults, the --set values from sample 1 on"
                 : "the --set values in force for sample 0 too";
     }
 
-    /** Runs a loop's plan: every sample through both blocks, then each sink's file kept. */
+    /** Runs a loop's plan: every sample through both blocks, then each output put in place. */
     private int runLoop(LoopPlan plan) {
         List<String> columns = plan.loop.columns();
-        Delivery delivery = new Delivery(columns, columns.subList(2, columns.size()), plan.sinks, null, progress, 1,
+        Outputs outputs = plan.outputs;
+        Delivery delivery = new Delivery(columns, columns.subList(2, columns.size()), outputs.sinks, null, progress, 1,
                 nonFinite("the loop", plan.order, plan.allowNonfinite, plan::otherOrder));
         boolean completed = false;
         try {
-            try {
+            deliver(outputs, delivery, () -> {
                 plan.loop.run(plan.time, plan.r, delivery);
                 delivery.end();
-            } catch (BlockFailure e) {
-                delivery.failed();
-                if (plan.result instanceof TableWriter) {
-                    plan.result.finish();
-                }
-                throw e;
-            }
-            if (plan.plotter != null) {
-                plan.plotter.title(plan.title(), "unity feedback, e = r - y of the sample before; --param-order "
+            });
+            if (outputs.plotter != null) {
+                outputs.plotter.title(plan.title(), "unity feedback, e = r - y of the sample before; --param-order "
                         + plan.order.label() + ", " + delivery.samples() + " samples");
             }
-            keep(plan.sinks, null);
+            outputs.keep();
             completed = true;
         } finally {
             if (!completed) {
-                plan.abandon();
+                outputs.abandon();
             }
         }
-        if (plan.metrics != null) {
-            plan.metrics.print();
+        if (outputs.metrics != null) {
+            outputs.metrics.print();
         }
         return 0;
     }
 
     /**
-     * Puts every output of a run that succeeded in its place: each written out, then each
-     * replacing its file, and only then the files they replaced let go, so that a failure on the
-     * way leaves every earlier output as it was.
+     * Runs {@code run}, which hands every row to {@code delivery}. When the block fails, the
+     * table shows the rows up to the failing sample; a file, the plot and the comparison are
+     * left out.
      */
-    private static void keep(List<RowSink> sinks, Comparison comparison) {
-        for (RowSink sink : sinks) {
-            sink.finish();
-        }
-        if (comparison != null) {
-            comparison.finish();
-        }
-        for (RowSink sink : sinks) {
-            sink.commit();
-        }
-        for (RowSink sink : sinks) {
-            sink.keep();
+    private static void deliver(Outputs outputs, Delivery delivery, Runnable run) {
+        try {
+            run.run();
+        } catch (BlockFailure e) {
+            delivery.failed();
+            if (outputs.result instanceof TableWriter) {
+                outputs.result.finish();
+            }
+            throw e;
         }
     }
 
@@ -326,8 +358,9 @@ public final class BlockRun implements Callable<Integer> {
         return 0;
     }
 
-    /** Runs the plan: every sample through the block, then each sink's file kept, and the verdict. */
+    /** Runs the plan: every sample through the block, then each output put in place, and the verdict. */
     private int run(Plan plan) {
+        Outputs outputs = plan.outputs;
         boolean completed = false;
         try {
             Trace trace = new Trace(plan.trace ? err : null);
@@ -336,26 +369,16 @@ public final class BlockRun implements Callable<Integer> {
                     plan.source.total(), plan.source::fraction);
             List<String> watched = new ArrayList<>(plan.block.outputs());
             watched.addAll(plan.block.states());
-            Delivery delivery = new Delivery(plan.block.columns(), watched, plan.sinks, plan.comparison, progress,
-                    plan.block.inputs().size(), nonFinite(plan.block.name(), plan.order, plan.allowNonfinite,
-                            first -> otherOrder(plan, first)));
+            Delivery delivery = new Delivery(plan.block.columns(), watched, outputs.sinks, outputs.comparison,
+                    progress, plan.block.inputs().size(), nonFinite(plan.block.name(), plan.order,
+                            plan.allowNonfinite, first -> otherOrder(plan, first)));
             Run run = new Run(plan.block, plan.order, trace, delivery);
-            try {
-                run.run(plan.source, plan.settings, plan.samplePeriod);
-            } catch (BlockFailure e) {
-                // Show the table up to the failing sample; a file, the plot and the comparison
-                // are left out.
-                delivery.failed();
-                if (plan.result instanceof TableWriter) {
-                    plan.result.finish();
-                }
-                throw e;
-            }
-            if (plan.plotter != null) {
-                plan.plotter.title(plan.block.name() + ": " + run.driver().parameters(), plan.block.javaClass()
+            deliver(outputs, delivery, () -> run.run(plan.source, plan.settings, plan.samplePeriod));
+            if (outputs.plotter != null) {
+                outputs.plotter.title(plan.block.name() + ": " + run.driver().parameters(), plan.block.javaClass()
                         + ", " + plan.block.summary() + "; " + plan.drive + ", " + run.samples() + " samples");
             }
-            keep(plan.sinks, plan.comparison);
+            outputs.keep();
             completed = true;
         } finally {
             if (!completed) {
@@ -364,12 +387,12 @@ public final class BlockRun implements Callable<Integer> {
                 plan.source.close();
             }
         }
-        if (plan.metrics != null) {
-            plan.metrics.print();
+        if (outputs.metrics != null) {
+            outputs.metrics.print();
         }
-        if (plan.comparison != null) {
-            boolean pass = plan.comparison.report(plan.verdict);
-            if (plan.verdict == out) {
+        if (outputs.comparison != null) {
+            boolean pass = outputs.comparison.report(outputs.lines);
+            if (outputs.lines == out) {
                 Output.check(out);
             }
             return pass ? 0 : 1;

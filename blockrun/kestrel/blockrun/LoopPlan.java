@@ -15,7 +15,7 @@ import java.util.Map;
 
 /**
  * What {@code blockrun loop} needs, derived from the command line and checked once: the
- * controller and the plant with their values, the set point r over the whole run, and the sinks
+ * controller and the plant with their values, the set point r over the whole run, and the outputs
  * of the loop's rows (time, r, e, u, y, then each block's states by role). Each side of the loop
  * gets the calls that the open-loop runner would make on its input column, in the same order.
  */
@@ -33,10 +33,8 @@ final class LoopPlan {
     final double[] time;
     final double[] r;
     final Loop loop;
-    final RowSink result;
-    final Plotter plotter;
-    final Metrics metrics;
-    final List<RowSink> sinks = new ArrayList<>();
+    /** The result, the plot and the metrics; a loop compares nothing. */
+    final Outputs outputs;
 
     private LoopPlan(Arguments a, Options options, PrintStream out, PrintStream err) {
         if (a.controller == null || a.plant == null) {
@@ -55,14 +53,7 @@ final class LoopPlan {
         plantSettings = Plan.parameters(plant, a.plantSettings, "--plant-set");
         order = a.parameterOrder;
         allowNonfinite = a.allowNonfinite;
-        for (String written : new String[] {a.outputFile, a.plot, a.metricsFile}) {
-            if (written != null && a.inputFile != null && !written.equals("-") && Plan.sameFile(written, a.inputFile)) {
-                throw new UsageException(written + " is read as input and would be overwritten by the output");
-            }
-        }
-        if (!(a.settlingBand > 0 && a.settlingBand < 1)) {
-            throw new UsageException("--settling-band " + a.settlingBand + ": must lie between 0 and 1");
-        }
+        Outputs.check(a);
 
         Source source;
         if (a.inputFile != null) {
@@ -96,39 +87,12 @@ final class LoopPlan {
         }
 
         List<String> columns = loop.columns();
-        RowSink resultSink = null;
-        Plotter plotSink = null;
-        Metrics metricsSink = null;
-        boolean opened = false;
-        boolean sweeping = !a.sweep.isEmpty();
-        PrintStream lines = "-".equals(a.outputFile) ? err : out;
-        try {
-            resultSink = sweeping ? null : a.outputFile != null ? CsvWriter.open(a.outputFile, columns)
-                    : !a.metrics ? new TableWriter(out, columns) : null;
-            if (resultSink != null) {
-                sinks.add(resultSink);
-            }
-            if (a.plot != null && !sweeping) {
-                plotSink = new Plotter(a.plot, a.plotSize, a.plotStyle, columns,
-                        List.of("set point", "control signal", "output"), List.of(List.of("r"), List.of("u"),
-                                List.of("y")), a.plotSignals, a.plotWindow, err);
-                sinks.add(plotSink);
-            }
-            if ((a.metrics || a.metricsFile != null) && !sweeping) {
-                double band = a.settlingBand;
-                metricsSink = new Metrics(columns, rows -> loop.metrics(rows, band), a.metrics ? lines : null,
-                        a.metricsFile, err);
-                sinks.add(metricsSink);
-            }
-            opened = true;
-        } finally {
-            result = resultSink;
-            plotter = plotSink;
-            metrics = metricsSink;
-            if (!opened) {
-                abandon();
-            }
-        }
+        double band = a.settlingBand;
+        outputs = new Outputs(a, columns,
+                () -> new Plotter(a.plot, a.plotSize, a.plotStyle, columns, List.of("set point", "control signal",
+                        "output"), List.of(List.of("r"), List.of("u"), List.of("y")), a.plotSignals, a.plotWindow,
+                        err),
+                null, rows -> loop.metrics(rows, band), out, err);
     }
 
     static LoopPlan of(Arguments arguments, Options options, PrintStream out, PrintStream err) {
@@ -145,8 +109,7 @@ final class LoopPlan {
 
     private static Block<?> block(String name, String option) {
         if (!Blocks.names().contains(name)) {
-            throw new UsageException(option + " " + name + ": unknown block: use one of "
-                    + String.join(", ", Blocks.names()));
+            throw new UsageException(option + ": " + Plan.unknownBlock(name));
         }
         return Blocks.named(name);
     }
@@ -175,10 +138,4 @@ final class LoopPlan {
         return "(" + (values.isEmpty() ? "defaults" : String.join(", ", values)) + ")";
     }
 
-    /** Leaves every file as it was before the run. */
-    void abandon() {
-        for (RowSink sink : sinks) {
-            sink.abandon();
-        }
-    }
 }

@@ -14,7 +14,6 @@ import java.nio.file.Files;
 import java.nio.file.InvalidPathException;
 import java.nio.file.Path;
 import java.io.IOException;
-import java.util.ArrayList;
 import java.util.LinkedHashMap;
 import java.util.List;
 import java.util.Map;
@@ -32,25 +31,15 @@ final class Plan {
     /** realInfo[1] of a user-code block; NaN where the block takes none. */
     final double samplePeriod;
     final Source source;
-    /** The CSV file or the table; null with --compare and no --output-file, where the comparison is the answer. */
-    final RowSink result;
-    /** Null without --plot. */
-    final Plotter plotter;
-    /** Null without --compare. */
-    final Comparison comparison;
-    /** The result and the plot, each replaced only when the whole run has succeeded. */
-    final List<RowSink> sinks = new ArrayList<>();
+    /** The result, the plot, the metrics and the comparison. */
+    final Outputs outputs;
     final boolean trace;
     /** When the --set values reach the block. */
     final ParameterOrder order;
     /** Whether a run whose first samples are not finite goes on. */
     final boolean allowNonfinite;
-    /** Null without --metrics and --metrics-file. */
-    final Metrics metrics;
     /** What drove the block, for the plot's title. */
     final String drive;
-    /** Where the comparison's verdict goes: never into the CSV on standard output. */
-    final PrintStream verdict;
 
     private Plan(Arguments a, Options options, PrintStream out, PrintStream err) {
         if (a.block == null) {
@@ -74,7 +63,6 @@ final class Plan {
         drive = a.inputFile != null ? "input " + (a.inputFile.equals("-") ? "from standard input" : a.inputFile)
                 : block.inputs().isEmpty() ? "no inputs"
                 : a.stimulus != null ? "stimulus " + a.stimulus : "the worked example's inputs";
-        verdict = "-".equals(a.outputFile) ? err : out;
 
         if (a.inputFile != null) {
             Source.File file = new Source.File(a.inputFile, block, map, format, a.timeColumn);
@@ -93,43 +81,18 @@ final class Plan {
         }
 
         List<String> columns = block.columns();
-        RowSink resultSink = null;
-        Plotter plotSink = null;
-        Comparison compare = null;
-        Metrics metricsSink = null;
-        boolean opened = false;
-        boolean sweeping = !a.sweep.isEmpty();
+        double band = a.settlingBand;
         try {
-            resultSink = sweeping ? null : a.outputFile != null ? CsvWriter.open(a.outputFile, columns)
-                    : a.compare == null && !a.metrics ? new TableWriter(out, columns) : null;
-            if (resultSink != null) {
-                sinks.add(resultSink);
-            }
-            if (a.plot != null && !sweeping) {
-                plotSink = new Plotter(a.plot, a.plotSize, a.plotStyle, columns, block.inputs(), block.outputs(),
-                        block.states(), a.plotSignals, a.plotWindow, err);
-                sinks.add(plotSink);
-            }
-            if (a.compare != null && !sweeping) {
-                compare = new Comparison(a.compare, block.outputs(), 1 + block.inputs().size(),
-                        a.absTol, a.relTol, a.ulpTol, format);
-            }
-            if ((a.metrics || a.metricsFile != null) && !sweeping) {
-                OpenLoop open = new OpenLoop(block, settings, order, samplePeriod, Trace.NONE);
-                double band = a.settlingBand;
-                metricsSink = new Metrics(columns, rows -> open.metrics(rows, band),
-                        a.metrics ? verdict : null, a.metricsFile, err);
-                sinks.add(metricsSink);
-            }
-            opened = true;
-        } finally {
-            result = resultSink;
-            metrics = metricsSink;
-            plotter = plotSink;
-            comparison = compare;
-            if (!opened) {
-                abandon();
-            }
+            outputs = new Outputs(a, columns,
+                    () -> new Plotter(a.plot, a.plotSize, a.plotStyle, columns, block.inputs(), block.outputs(),
+                            block.states(), a.plotSignals, a.plotWindow, err),
+                    () -> new Comparison(a.compare, block.outputs(), 1 + block.inputs().size(), a.absTol, a.relTol,
+                            a.ulpTol, format),
+                    rows -> new OpenLoop(block, settings, order, samplePeriod, Trace.NONE).metrics(rows, band),
+                    out, err);
+        } catch (RuntimeException e) {
+            source.close();
+            throw e;
         }
     }
 
@@ -140,12 +103,7 @@ final class Plan {
 
     /** Leaves every file as it was before the run, and closes what was read. */
     void abandon() {
-        for (RowSink sink : sinks) {
-            sink.abandon();
-        }
-        if (comparison != null) {
-            comparison.close();
-        }
+        outputs.abandon();
         source.close();
     }
 
@@ -180,10 +138,7 @@ final class Plan {
             String name = setting.name();
             Parameter<?> parameter = block.parameter(name);
             if (parameter == null || !parameter.hasSetter()) {
-                throw new UsageException(block.settableParameters().isEmpty()
-                        ? block.name() + " has no parameters to " + option
-                        : Suggestion.unknown("parameter '" + name + "' for " + block.name(), name,
-                                block.settableParameters()));
+                throw new UsageException(unknownParameter(block, name, option));
             }
             try {
                 values.put(name, Numbers.parse(setting.value()));
@@ -197,18 +152,18 @@ final class Plan {
         return values;
     }
 
+    /** "unknown parameter 'x' for BLOCK", then the closest name, or the block's names when none is close. */
+    static String unknownParameter(Block<?> block, String name, String option) {
+        return block.settableParameters().isEmpty() ? block.name() + " has no parameters to " + option
+                : Suggestion.unknown("parameter '" + name + "' for " + block.name(), name, block.settableParameters());
+    }
+
     /** The values that the options' types allow but the run does not, and the files read and written. */
     private static void check(Block<?> block, Arguments a, Map<String, String> map) {
         if ("-".equals(a.inputFile) && "-".equals(a.compare)) {
             throw new UsageException("--input-file - and --compare - cannot both read standard input");
         }
-        for (String written : new String[] {a.outputFile, a.plot, a.metricsFile}) {
-            for (String read : new String[] {a.inputFile, a.compare}) {
-                if (written != null && read != null && !written.equals("-") && sameFile(written, read)) {
-                    throw new UsageException(written + " is read as input and would be overwritten by the output");
-                }
-            }
-        }
+        Outputs.check(a);
         if (a.stimulus != null && block.inputs().isEmpty()) {
             throw new UsageException(block.name() + " has no inputs, so --stimulus has nothing to drive");
         }
@@ -242,14 +197,6 @@ final class Plan {
             }
             if (entry.getValue().isBlank()) {
                 throw new UsageException(option + ": no column named");
-            }
-        }
-        if (!(a.settlingBand > 0 && a.settlingBand < 1)) {
-            throw new UsageException("--settling-band " + a.settlingBand + ": must lie between 0 and 1");
-        }
-        for (String written : new String[] {a.outputFile, a.plot}) {
-            if (written != null && a.metricsFile != null && !written.equals("-") && sameFile(written, a.metricsFile)) {
-                throw new UsageException(a.metricsFile + " is written twice: by --metrics-file and by another output");
             }
         }
         if (a.ulpTol < 0) {

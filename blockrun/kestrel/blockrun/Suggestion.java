@@ -37,14 +37,36 @@ final class Suggestion {
                 : "use " + (valid.size() > 1 ? "one of " : "") + String.join(", ", valid));
     }
 
+    /**
+     * As {@link #unknown(String, String, List)} for a name that may begin with one of the
+     * {@code valid} names' prefixes, such as "plant.": compared with the names of that prefix
+     * without it, so that the prefix they share makes none of them close.
+     */
+    static String unknownPrefixed(String what, String given, List<String> valid) {
+        int dot = given.indexOf('.') + 1;
+        String prefix = given.substring(0, dot);
+        List<String> bare = valid.stream().filter(name -> name.startsWith(prefix)
+                && name.indexOf('.', prefix.length()) < 0).map(name -> name.substring(prefix.length())).toList();
+        if (bare.isEmpty()) {
+            return unknown(what, given, valid);
+        }
+        String closest = closest(given.substring(dot), bare);
+        return "unknown " + what + ": " + (closest != null ? "did you mean " + prefix + closest + "?"
+                : "use " + (bare.size() > 1 ? "one of " : "") + prefix + String.join(", " + prefix, bare));
+    }
+
     /** "; did you mean NAME?", or "" when no candidate is close. */
     static String didYouMean(String name, Collection<String> candidates) {
         String closest = closest(name, candidates);
         return closest == null ? "" : "; did you mean " + closest + "?";
     }
 
-    /** The edit distance between two names: insertions, deletions and substitutions. */
+    /**
+     * The edit distance between two names: insertions, deletions, substitutions, and swaps of
+     * two neighbouring letters, the commonest slip ("iea" for "iae").
+     */
     static int distance(String a, String b) {
+        int[] beforePrevious = new int[b.length() + 1];
         int[] previous = new int[b.length() + 1];
         int[] current = new int[b.length() + 1];
         for (int j = 0; j <= b.length(); j++) {
@@ -55,8 +77,12 @@ final class Suggestion {
             for (int j = 1; j <= b.length(); j++) {
                 int substitute = previous[j - 1] + (a.charAt(i - 1) == b.charAt(j - 1) ? 0 : 1);
                 current[j] = Math.min(substitute, Math.min(previous[j], current[j - 1]) + 1);
+                if (i > 1 && j > 1 && a.charAt(i - 1) == b.charAt(j - 2) && a.charAt(i - 2) == b.charAt(j - 1)) {
+                    current[j] = Math.min(current[j], beforePrevious[j - 2] + 1);
+                }
             }
-            int[] swap = previous;
+            int[] swap = beforePrevious;
+            beforePrevious = previous;
             previous = current;
             current = swap;
         }

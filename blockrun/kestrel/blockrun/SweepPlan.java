@@ -1,6 +1,7 @@
 package kestrel.blockrun;
 
 import kestrel.control.Grid;
+import kestrel.control.ParameterOrder;
 import kestrel.control.StepMetrics;
 import kestrel.control.Sweep;
 
@@ -26,31 +27,44 @@ final class SweepPlan {
     final String outputFile;
     /** Null without --sweep-best. */
     final String best;
+    /** The block, or "the loop", as a report of non-finite samples names it. */
+    final String subject;
+    final ParameterOrder order;
+    /** Whether cases whose first samples are not finite are swept, not refused. */
+    final boolean allowNonfinite;
     final int jobs;
     /** The command line, without any --sweep-cases, that the workers are started with. */
     final List<String> commandLine;
 
     private SweepPlan(Arguments a, Options options, PrintStream out, PrintStream err) {
         double band = a.settlingBand;
+        LoopPlan loop = null;
+        Plan plan = null;
         if (BlockRun.LOOP.equals(a.block)) {
-            LoopPlan loop = LoopPlan.of(a, options, out, err);
+            loop = LoopPlan.of(a, options, out, err);
             sweepCase = Sweep.loop(loop.controller, loop.controllerSettings, loop.plant, loop.plantSettings, loop.order,
                     loop.samplePeriod, loop.time, loop.r, band);
         } else {
-            Plan plan = Plan.of(a, options, out, err);
+            plan = Plan.of(a, options, out, err);
             double[][] series = series(plan.source, plan.block.inputs().size());
             sweepCase = Sweep.openLoop(plan.block, plan.settings, plan.order, plan.samplePeriod, series[0],
                     Arrays.copyOfRange(series, 1, series.length), band);
         }
         try {
             grid = Grid.parse(a.sweep);
-            sweepCase.check(grid.names());
         } catch (IllegalArgumentException e) {
             throw new UsageException("--sweep: " + e.getMessage());
         }
+        for (String name : grid.names()) {
+            if (!sweepCase.names().contains(name)) {
+                throw new UsageException("--sweep: " + (loop != null
+                        ? Suggestion.unknownPrefixed("parameter '" + name + "' of the loop", name, sweepCase.names())
+                        : Plan.unknownParameter(plan.block, name, "--sweep")));
+            }
+        }
         if (a.sweepBest != null && !StepMetrics.NAMES.contains(a.sweepBest)) {
-            throw new UsageException("--sweep-best " + a.sweepBest + ": no such metric: use one of "
-                    + String.join(", ", StepMetrics.NAMES));
+            throw new UsageException("--sweep-best: " + Suggestion.unknown("metric '" + a.sweepBest + "'", a.sweepBest,
+                    StepMetrics.NAMES));
         }
         if (a.jobs < 0) {
             throw new UsageException("--jobs " + a.jobs + ": must be 1 or more");
@@ -74,6 +88,9 @@ final class SweepPlan {
         worker = a.sweepCases != null;
         outputFile = a.outputFile != null ? a.outputFile : "-";
         best = a.sweepBest;
+        subject = loop != null ? "the loop" : plan.block.name();
+        order = a.parameterOrder;
+        allowNonfinite = a.allowNonfinite;
         jobs = a.jobs > 0 ? a.jobs : Runtime.getRuntime().availableProcessors();
         commandLine = a.commandLine;
     }

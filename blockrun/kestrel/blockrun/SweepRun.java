@@ -1,5 +1,6 @@
 package kestrel.blockrun;
 
+import kestrel.control.NonFinite;
 import kestrel.control.StepMetrics;
 import kestrel.control.Sweep;
 
@@ -12,6 +13,7 @@ import java.nio.file.Files;
 import java.nio.file.Path;
 import java.util.ArrayList;
 import java.util.List;
+import java.util.Map;
 
 /**
  * Runs a sweep's cases and writes its CSV: the header, then one row per case in the grid's
@@ -32,9 +34,21 @@ final class SweepRun {
         this.err = err;
     }
 
+    /** A worker's status when a case's first samples are not finite: the cases before it have their rows. */
+    private static final int FIRST_SAMPLES_NOT_FINITE = 2;
+
     int run() {
         if (plan.worker) {
-            Sweep.run(plan.grid, plan.from, plan.to, plan.sweepCase, outcome -> out.println(outcome.row()));
+            try {
+                Sweep.run(plan.grid, plan.from, plan.to, plan.sweepCase, outcome -> {
+                    check(outcome);
+                    out.println(outcome.row());
+                });
+            } catch (NonFiniteStart e) {
+                // The sweep names the case: the first of this worker's with no row.
+                Output.check(out);
+                return FIRST_SAMPLES_NOT_FINITE;
+            }
             Output.check(out);
             return 0;
         }
@@ -47,6 +61,7 @@ final class SweepRun {
             int workers = (int) Math.min(plan.jobs, cases);
             if (workers <= 1) {
                 Sweep.run(plan.grid, plan.from, plan.to, plan.sweepCase, outcome -> {
+                    check(outcome);
                     String row = outcome.row();
                     consider(row, outcome.metrics());
                     write(csv, row + "\n");
@@ -61,12 +76,17 @@ final class SweepRun {
             output.commit();
             output.keep();
             done = true;
+        } catch (NonFiniteStart e) {
+            throw refusal(e.index, e.findings);
         } finally {
             if (!done) {
                 output.abandon();
             }
         }
-        if (plan.best != null && bestRow != null) {
+        if (plan.best != null && bestRow == null) {
+            err.println("blockrun: warning: --sweep-best " + plan.best + ": " + plan.best + " is nan in every case,"
+                    + " so no row is best");
+        } else if (plan.best != null) {
             PrintStream to = plan.outputFile.equals("-") ? err : out;
             to.println(Sweep.header(plan.grid));
             to.println(bestRow);
@@ -75,10 +95,66 @@ final class SweepRun {
         return 0;
     }
 
-    /** The rows of the cases, computed by {@code count} workers on contiguous parts, in order. */
+    /** A case whose first samples are not finite, which stops the sweep unless --allow-nonfinite. */
+    private static final class NonFiniteStart extends RuntimeException {
+        private static final long serialVersionUID = 1L;
+
+        final long index;
+        final List<NonFinite.Finding> findings;
+
+        NonFiniteStart(long index, List<NonFinite.Finding> findings) {
+            super(null, null, false, false);
+            this.index = index;
+            this.findings = findings;
+        }
+    }
+
+    /** Stops the sweep at a case that a single run would refuse to run; else warns if it became non-finite. */
+    private void check(Sweep.Outcome outcome) {
+        if (!plan.allowNonfinite && !outcome.firstSamples().isEmpty()) {
+            throw new NonFiniteStart(outcome.index(), outcome.firstSamples());
+        }
+        warnIfNonFinite(outcome);
+    }
+
+    /**
+     * The refusal of case {@code index}, whose first samples made {@code findings} non-finite, in
+     * the single run's words, with what the other order gives from a fresh start.
+     */
+    private UsageException refusal(long index, List<NonFinite.Finding> findings) {
+        Map<String, Double> point = plan.grid.point(index);
+        List<NonFinite.Finding> other = plan.sweepCase.firstSamples(point, BlockRun.other(plan.order));
+        return new UsageException("the sweep's case " + describe(point) + ": "
+                + BlockRun.notFiniteAtStart(plan.subject, plan.order, findings)
+                + BlockRun.otherOrderGives(plan.order, other.equals(findings) ? null : other)
+                + "; pass --allow-nonfinite to sweep anyway");
+    }
+
+    /** A case whose series became non-finite keeps its row, every metric nan; one warning says why. */
+    private void warnIfNonFinite(Sweep.Outcome outcome) {
+        String nonFinite = outcome.metrics().nonFinite();
+        if (nonFinite != null) {
+            err.println("blockrun: warning: the sweep's case " + describe(outcome.point()) + ": " + nonFinite
+                    + ", so its metrics are nan");
+        }
+    }
+
+    /** The swept values of a case, as its row has them: "Kp=0.5, Ki=0.1". */
+    private static String describe(Map<String, Double> point) {
+        List<String> values = new ArrayList<>();
+        point.forEach((name, value) -> values.add(name + "=" + StepMetrics.format(value)));
+        return String.join(", ", values);
+    }
+
+    /**
+     * The rows of the cases, computed by {@code count} workers on contiguous parts, in order.
+     * What each worker says goes to standard error in that order too, whole, as one process
+     * running the cases in turn would say it.
+     */
     private List<String> workers(int count) {
         List<Process> processes = new ArrayList<>();
         List<Path> files = new ArrayList<>();
+        List<Path> messages = new ArrayList<>();
         long cases = plan.to - plan.from;
         try {
             for (int w = 0; w < count; w++) {
@@ -86,6 +162,8 @@ final class SweepRun {
                 long to = plan.from + cases * (w + 1) / count;
                 Path rows = Files.createTempFile("blockrun-sweep-", ".csv");
                 files.add(rows);
+                Path said = Files.createTempFile("blockrun-sweep-", ".err");
+                messages.add(said);
                 List<String> command = new ArrayList<>();
                 // This JVM's own launcher (ProcessHandle's view of the command makes checked JNI report).
                 command.add(Path.of(System.getProperty("java.home"), "bin", "java").toString());
@@ -96,16 +174,27 @@ final class SweepRun {
                 command.addAll(List.of("-cp", System.getProperty("java.class.path"), BlockRun.class.getName()));
                 command.addAll(plan.commandLine);
                 command.addAll(List.of("--sweep-cases", from + ":" + to));
-                processes.add(new ProcessBuilder(command).redirectOutput(rows.toFile())
-                        .redirectError(ProcessBuilder.Redirect.INHERIT).start());
+                processes.add(new ProcessBuilder(command).redirectOutput(rows.toFile()).redirectError(said.toFile())
+                        .start());
             }
             List<String> rows = new ArrayList<>();
             for (int w = 0; w < count; w++) {
                 int status = processes.get(w).waitFor();
+                err.print(Files.readString(messages.get(w), StandardCharsets.UTF_8));
+                err.flush();
+                List<String> part = Files.readAllLines(files.get(w), StandardCharsets.UTF_8);
+                if (status == FIRST_SAMPLES_NOT_FINITE) {
+                    // The worker's first case with no row; its first samples run again here.
+                    long index = plan.from + cases * w / count + part.size();
+                    List<NonFinite.Finding> findings = plan.sweepCase.firstSamples(plan.grid.point(index), plan.order);
+                    if (!findings.isEmpty()) {
+                        throw refusal(index, findings);
+                    }
+                }
                 if (status != 0) {
                     throw new WriteFailure("a sweep worker failed with exit status " + status);
                 }
-                rows.addAll(Files.readAllLines(files.get(w), StandardCharsets.UTF_8));
+                rows.addAll(part);
             }
             return rows;
         } catch (IOException e) {
@@ -117,6 +206,7 @@ final class SweepRun {
             for (Process process : processes) {
                 process.destroy();
             }
+            files.addAll(messages);
             for (Path file : files) {
                 try {
                     Files.deleteIfExists(file);
@@ -127,7 +217,10 @@ final class SweepRun {
         }
     }
 
-    /** Keeps the row if its --sweep-best metric is the lowest so far (the first of equal ones). */
+    /**
+     * Keeps the row if its --sweep-best metric is the lowest so far (the first of equal ones). A
+     * case whose series became non-finite has every metric nan, so it is never the best.
+     */
     private void consider(String row, StepMetrics.Result metrics) {
         if (plan.best == null) {
             return;

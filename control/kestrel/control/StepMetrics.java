@@ -56,10 +56,20 @@ public final class StepMetrics {
     public static final class Result {
         private final double[] values;
         private final List<String> warnings;
+        private final String nonFinite;
 
-        Result(double[] values, List<String> warnings) {
+        Result(double[] values, List<String> warnings, String nonFinite) {
             this.values = values;
             this.warnings = List.copyOf(warnings);
+            this.nonFinite = nonFinite;
+        }
+
+        /**
+         * The first non-finite sample of the series that the metrics read, which makes every
+         * metric NaN, such as "the output y is inf at time 7.3"; null when all are finite.
+         */
+        public String nonFinite() {
+            return nonFinite;
         }
 
         /** The metric of that name; IllegalArgumentException for a name not in {@link #NAMES}. */
@@ -127,28 +137,30 @@ public final class StepMetrics {
         double[] values = new double[NAMES.size()];
         Arrays.fill(values, Double.NaN);
         Map<String, List<String>> undefined = new LinkedHashMap<>();
-        compute(time, reference, output, error, samplePeriod, band, values, undefined);
+        String nonFinite = compute(time, reference, output, error, samplePeriod, band, values, undefined);
         List<String> warnings = new ArrayList<>();
         undefined.forEach((why, names) -> warnings.add(String.join(", ", names)
                 + (names.size() == 1 ? " is" : " are") + " nan: " + why));
-        return new Result(values, warnings);
+        return new Result(values, warnings, nonFinite);
     }
 
-    private static void compute(double[] t, double[] ref, double[] y, double[] error, double period,
+    /** Fills in the values and the causes of those undefined; returns the first non-finite sample, or null. */
+    private static String compute(double[] t, double[] ref, double[] y, double[] error, double period,
             double band, double[] values, Map<String, List<String>> undefined) {
         int n = y.length;
         String reference = error != null ? "the set point r" : "the input";
         if (n == 0) {
             undefined.put("the run has no samples", NAMES);
-            return;
+            return null;
         }
         String[] names = {"the output y", reference, "the error e"};
         double[][] series = {y, ref, error};
         for (int k = 0; k < n; k++) {
             for (int s = 0; s < series.length; s++) {
                 if (series[s] != null && !Double.isFinite(series[s][k])) {
-                    undefined.put(names[s] + " is " + format(series[s][k]) + " at time " + t[k], NAMES);
-                    return;
+                    String nonFinite = names[s] + " is " + format(series[s][k]) + " at time " + t[k];
+                    undefined.put(nonFinite, NAMES);
+                    return nonFinite;
                 }
             }
         }
@@ -162,7 +174,7 @@ public final class StepMetrics {
         set(values, "steady_state_error", ref[n - 1] - yEnd);
         if (!stepped) {
             undefined.put(reference + " never changes, so there is no step", AFTER_STEP);
-            return;
+            return null;
         }
         double t0 = t[k0];
         double iae = 0.0;
@@ -182,7 +194,7 @@ public final class StepMetrics {
         double travel = yEnd - y0;
         if (travel == 0.0) {
             undefined.put("the output at the last sample equals the output before the step", STEP_SHAPE);
-            return;
+            return null;
         }
         double direction = Math.signum(travel);
         set(values, "rise_time", crossing(t, y, k0, y0 + 0.9 * travel, direction)
@@ -210,6 +222,7 @@ public final class StepMetrics {
                     + "the last " + (n - settled) + " samples, and settling needs the last " + needed,
                     List.of("settling_time"));
         }
+        return null;
     }
 
     /** The interpolated time at which y, from k0 on, first reaches level in the given direction. */

@@ -8,6 +8,7 @@ import java.util.HashMap;
 import java.util.List;
 import java.util.Map;
 import java.util.function.Consumer;
+import java.util.function.Function;
 
 /**
  * Runs the cases of a {@link Grid} one after another in this process, one CSV row each: the
@@ -20,16 +21,33 @@ public final class Sweep {
     private Sweep() {
     }
 
-    /** What one case runs: the metrics of the run with the swept values added to its settings. */
+    /** What one case runs: the run with the swept values added to its settings. */
     public interface Case {
-        StepMetrics.Result run(Map<String, Double> swept);
+        Computed run(Map<String, Double> swept);
+
+        /**
+         * What the first {@link NonFinite#DRY_RUN_SAMPLES} samples of the case make non-finite in
+         * {@code order}, which may be another than the run's, from a fresh start as the run has.
+         */
+        List<NonFinite.Finding> firstSamples(Map<String, Double> swept, ParameterOrder order);
+
+        /** The names that the case can sweep, in the order a message lists them. */
+        List<String> names();
 
         /** Refuses, with IllegalArgumentException, swept names that the case cannot set. */
         void check(List<String> names);
     }
 
-    /** A case's values and its metrics. */
-    public record Outcome(long index, Map<String, Double> point, StepMetrics.Result metrics) {
+    /**
+     * What a case computed: its metrics, and what its first {@link NonFinite#DRY_RUN_SAMPLES}
+     * samples made non-finite, which stops a single run.
+     */
+    public record Computed(StepMetrics.Result metrics, List<NonFinite.Finding> firstSamples) {
+    }
+
+    /** A case's values, its metrics and what its first samples made non-finite. */
+    public record Outcome(long index, Map<String, Double> point, StepMetrics.Result metrics,
+            List<NonFinite.Finding> firstSamples) {
         /** The CSV row: the swept values in the grid's order, then the metrics. */
         public String row() {
             StringBuilder row = new StringBuilder();
@@ -55,7 +73,8 @@ public final class Sweep {
         c.check(grid.names());
         for (long index = from; index < to; index++) {
             Map<String, Double> point = grid.point(index);
-            outcomes.accept(new Outcome(index, point, c.run(point)));
+            Computed computed = c.run(point);
+            outcomes.accept(new Outcome(index, point, computed.metrics(), computed.firstSamples()));
         }
     }
 
@@ -69,14 +88,35 @@ public final class Sweep {
             double settlingBand) {
         return new Case() {
             @Override
-            public StepMetrics.Result run(Map<String, Double> swept) {
+            public Computed run(Map<String, Double> swept) {
+                Loop loop = start(swept, order);
+                List<String> columns = loop.columns();
+                return compute(columns, columns.subList(2, columns.size()), rows -> loop.run(time, r, rows),
+                        table -> loop.metrics(table, settlingBand));
+            }
+
+            @Override
+            public List<NonFinite.Finding> firstSamples(Map<String, Double> swept, ParameterOrder order) {
+                return start(swept, order).dryRun(NonFinite.DRY_RUN_SAMPLES, time, r);
+            }
+
+            /** The loop of the case, its libraries as a fresh process has them. */
+            private Loop start(Map<String, Double> swept, ParameterOrder order) {
                 Map<String, Double> cs = new HashMap<>(controllerSettings);
                 Map<String, Double> ps = new HashMap<>(plantSettings);
                 swept.forEach((name, value) -> (controllerSide(name) ? cs : ps).put(bare(name), value));
                 Catalogue.restoreLoadValues(controller);
                 Catalogue.restoreLoadValues(plant);
-                Loop loop = new Loop(controller, cs, plant, ps, order, samplePeriod, Trace.NONE);
-                return loop.metrics(loop.run(time, r), settlingBand);
+                return new Loop(controller, cs, plant, ps, order, samplePeriod, Trace.NONE);
+            }
+
+            @Override
+            public List<String> names() {
+                List<String> names = new ArrayList<>(controller.settableParameters());
+                plant.settableParameters().stream().filter(name -> !names.contains(name)).forEach(names::add);
+                controller.settableParameters().forEach(name -> names.add("controller." + name));
+                plant.settableParameters().forEach(name -> names.add("plant." + name));
+                return names;
             }
 
             @Override
@@ -103,12 +143,30 @@ public final class Sweep {
             double[] time, double[][] inputs, double settlingBand) {
         return new Case() {
             @Override
-            public StepMetrics.Result run(Map<String, Double> swept) {
+            public Computed run(Map<String, Double> swept) {
+                OpenLoop open = start(swept, order);
+                List<String> watched = new ArrayList<>(block.outputs());
+                watched.addAll(block.states());
+                return compute(open.columns(), watched, rows -> open.run(time, inputs, rows),
+                        table -> open.metrics(table, settlingBand));
+            }
+
+            @Override
+            public List<NonFinite.Finding> firstSamples(Map<String, Double> swept, ParameterOrder order) {
+                return start(swept, order).dryRun(NonFinite.DRY_RUN_SAMPLES, time, inputs);
+            }
+
+            /** The run of the case, its library as a fresh process has it. */
+            private OpenLoop start(Map<String, Double> swept, ParameterOrder order) {
                 Map<String, Double> all = new HashMap<>(settings);
                 all.putAll(swept);
                 Catalogue.restoreLoadValues(block);
-                OpenLoop open = new OpenLoop(block, all, order, samplePeriod, Trace.NONE);
-                return open.metrics(open.run(time, inputs), settlingBand);
+                return new OpenLoop(block, all, order, samplePeriod, Trace.NONE);
+            }
+
+            @Override
+            public List<String> names() {
+                return block.settableParameters();
             }
 
             @Override
@@ -116,6 +174,21 @@ public final class Sweep {
                 Catalogue.checkParameters(block, names);
             }
         };
+    }
+
+    /** The rows of {@code run} in a table, and the {@code watched} series its first samples made non-finite. */
+    private static Computed compute(List<String> columns, List<String> watched, Consumer<Rows> run,
+            Function<Table, StepMetrics.Result> metrics) {
+        Table table = new Table(columns);
+        List<NonFinite.Finding> first = new ArrayList<>();
+        NonFinite.Watch watch = new NonFinite.Watch(columns, watched, first::add);
+        run.accept(row -> {
+            if (table.rows() < NonFinite.DRY_RUN_SAMPLES) {
+                watch.row(row);
+            }
+            table.row(row);
+        });
+        return new Computed(metrics.apply(table), first);
     }
 
     private static String bare(String name) {

@@ -166,6 +166,60 @@ class ControlTest {
         assertEquals(Files.readString(dir.resolve("sweep.csv")), joined.toString());
     }
 
+    /**
+     * A case whose first samples are not finite stops the sweep as it stops the single run, before
+     * anything is written; with --allow-nonfinite, and for a case that diverges later, its row is
+     * the single run's (every metric nan), one warning names it, and it is never the best.
+     */
+    @Test
+    void sweepReportsNonFiniteCasesAsTheSingleRun(@TempDir Path dir) throws IOException {
+        List<String> pi = List.of("threeterm", "--param-order", "init", "--stimulus", "step", "--stop-time", "3",
+                "--sweep", "Kd=0:0.002:0.001", "--sweep-best", "iae", "--output-file", "sweep.csv");
+        for (String jobs : List.of("1", "2")) {
+            Files.writeString(dir.resolve("sweep.csv"), "kept\n");
+            List<String> args = new ArrayList<>(pi);
+            args.addAll(List.of("--jobs", jobs));
+            Launcher.Result refused = Launcher.run(dir, null, args);
+            assertEquals(2, refused.exit(), refused.err());
+            assertEquals(1, refused.errLines().size(), refused.err());
+            assertTrue(refused.err().startsWith("blockrun: the sweep's case Kd=0.0: threeterm's first samples are not"
+                    + " finite with --param-order init: y is nan at time 0.0 (sample 0)"), refused.err());
+            assertTrue(refused.err().contains("--param-order host (sample 0 with the defaults, the --set values from"
+                    + " sample 1 on) gives finite first samples; pass --allow-nonfinite"), refused.err());
+            assertEquals("kept\n", Files.readString(dir.resolve("sweep.csv")));
+
+            args.add("--allow-nonfinite");
+            Launcher.Result allowed = Launcher.run(dir, null, args);
+            assertEquals(0, allowed.exit(), allowed.err());
+            assertEquals(List.of("blockrun: warning: the sweep's case Kd=0.0: the output y is nan at time 0.0, so its"
+                    + " metrics are nan"), allowed.errLines());
+            List<String> rows = Files.readAllLines(dir.resolve("sweep.csv"));
+            assertEquals("0.0," + String.join(",", java.util.Collections.nCopies(10, "nan")), rows.get(1));
+            assertEquals(rows.get(0) + "\n" + rows.get(2) + "\n", allowed.out(), "the lowest iae, not the nan case");
+        }
+
+        // Kp = 3 makes the loop diverge until its output is nan at 85.1 s; Kp = 0.5 settles.
+        List<String> loop = List.of("loop", "--controller", "threeterm", "--plant", "runsum", "--controller-set",
+                "Kd=0", "--param-order", "host", "--stop-time", "100", "--sweep", "Kp=3:0.5:-2.5", "--sweep-best",
+                "iae", "--jobs", "2");
+        Launcher.Result diverging = Launcher.run(dir, null, loop);
+        assertEquals(0, diverging.exit(), diverging.err());
+        List<String> lines = diverging.out().lines().toList();
+        assertEquals(3, lines.size(), diverging.out());
+        assertTrue(lines.get(1).startsWith("3.0,nan,"), lines.get(1));
+        // The CSV is on standard output, so the best row goes to standard error.
+        assertEquals(List.of("blockrun: warning: the sweep's case Kp=3.0: the output y is nan at time 85.1, so its"
+                + " metrics are nan", lines.get(0), lines.get(2)), diverging.errLines(), "the best is the case that settles");
+
+        // No case has a value of the metric: no row is best, and a warning says so.
+        Launcher.Result none = Launcher.run(dir, null, List.of("threeterm", "--param-order", "init", "--stimulus",
+                "step", "--stop-time", "3", "--sweep", "Kd=0:0:1", "--sweep-best", "iae", "--allow-nonfinite"));
+        assertEquals(0, none.exit(), none.err());
+        assertEquals(2, none.out().lines().count(), none.out());
+        assertTrue(none.err().endsWith("blockrun: warning: --sweep-best iae: iae is nan in every case, so no row is"
+                + " best\n"), none.err());
+    }
+
     /** The shards of a sweep through GNU parallel, joined under one header, are the sweep. */
     @Test
     void sweepShardsThroughParallel(@TempDir Path dir) throws IOException, InterruptedException {
@@ -203,7 +257,10 @@ class ControlTest {
                 List.of("runsum", "--metrics-file", "m.csv", "--set", "gain=nope"),
                 List.of("runsum", "--sweep", "gain=1:2:1", "--metrics-file", "m.csv"),
                 List.of("runsum", "--sweep", "gain=1:2:0.3"), List.of("runsum", "--sweep", "Kp=1:2:1"),
-                List.of("runsum", "--sweep", "gain=1:2:1", "--shard", "3/2"), List.of("runsum", "--jobs", "2"))) {
+                List.of("runsum", "--sweep", "gain=1:2:1", "--shard", "3/2"), List.of("runsum", "--jobs", "2"),
+                List.of("loop", "--controller", "threeterm", "--plant", "runsum", "--metrics-file", "m.csv",
+                        "--output-file", "m.csv"),
+                List.of("loop", "--controller", "threeterm", "--plant", "runsum", "--metrics", "--settling-band", "0"))) {
             Launcher.Result refused = Launcher.run(dir, null, args);
             assertEquals(2, refused.exit(), args.toString());
             assertEquals(1, refused.errLines().size(), refused.err());

@@ -114,6 +114,8 @@ class StepMetricsTest {
             assertTrue(Double.isNaN(result.get("settling_time")));
         }
         assertEquals(c.warning == null ? List.of() : List.of(c.warning), result.warnings());
+        // A non-finite series is told apart from the causes that leave some metric defined.
+        assertEquals(c.name.startsWith("non-finite"), result.nonFinite() != null, "nonFinite() " + result.nonFinite());
     }
 
     @Test

@@ -49,6 +49,13 @@ class SweepTest {
         // Kd = 0 in init order: the init call divides by it, and every output is NaN.
         assertEquals("0.2,0.0," + String.join(",", Collections.nCopies(10, "nan")), rows.get(0));
         assertEquals("0.6,0.002,", rows.get(8).substring(0, 10));
+        // The first samples of a case, from a fresh start in either order, whatever ran before.
+        Sweep.Case sweep = SweepCases.sweep("runsum");
+        Map<String, Double> piInit = SweepCases.RUNSUM_GRID.point(0);
+        assertEquals("u is nan at time 0.0 (sample 0), its first non-finite sample",
+                sweep.firstSamples(piInit, ParameterOrder.INIT).get(0).toString());
+        assertEquals(List.of(), sweep.firstSamples(piInit, ParameterOrder.HOST));
+        assertEquals(List.of(), sweep.firstSamples(SweepCases.RUNSUM_GRID.point(1), ParameterOrder.INIT));
         // The row of a case is the metrics of the single run with those values.
         Loop single = new Loop(Blocks.named("threeterm"), Map.of("Ki", 0.5, "Kp", 0.4, "Kd", 0.001),
                 Blocks.named("runsum"), Map.of("initGain", 2.0), ParameterOrder.INIT, SweepCases.T, Trace.NONE);
