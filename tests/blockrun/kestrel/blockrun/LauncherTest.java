@@ -92,6 +92,38 @@ class LauncherTest {
         assertEquals(first.out().lines().toList(), table);
     }
 
+    /**
+     * blockrun's serial collector gives way to one that the user names, as the stand-in JVM shows;
+     * other options leave it. A real JVM refuses two collectors, so it runs with the user's alone.
+     */
+    @ParameterizedTest
+    @CsvSource(delimiter = '|', value = {
+        "'' | true", "-Xmx1g -Xcheck:jni | true", "-XX:+UseSerialGC | false", "-XX:+UseParallelGC | false",
+        "-Xmx1g -XX:+UseG1GC | false", "-XX:+UseZGC -XX:+ZGenerational | false", "-XX:+UseShenandoahGC | false",
+        "-XX:+UnlockExperimentalVMOptions -XX:+UseEpsilonGC | false"})
+    void usersCollectorReplacesSerial(String userOptions, boolean serial) throws IOException {
+        Path home = dir.resolve("jdk");
+        Files.createDirectories(home.resolve("bin"));
+        Files.writeString(home.resolve("release"), "JAVA_VERSION=\"21.0.7\"\nOS_ARCH=\"amd64\"\n");
+        Launcher.executable(home.resolve("bin/java"), "#!/bin/sh\nfor a; do printf '%s\\n' \"$a\"; done\n");
+        Launcher.Result run = Launcher.exec(Launcher.BLOCKRUN, dir, null, List.of("threeterm"),
+                Map.of("JAVA_HOME", home.toString(), "BLOCKRUN_JAVA_OPTS", userOptions));
+        assertEquals(0, run.exit(), run.err());
+        List<String> arguments = run.out().lines().toList();
+        int user = arguments.indexOf("-XX:-UsePerfData") + 1;
+        assertEquals(serial, arguments.subList(0, user).contains("-XX:+UseSerialGC"), arguments.toString());
+        List<String> given = userOptions.isEmpty() ? List.of() : List.of(userOptions.split(" "));
+        assertEquals(given, arguments.subList(user, user + given.size()));
+    }
+
+    @Test
+    void realJvmRunsWithTheUsersCollector() {
+        Launcher.Result run = Launcher.runBare(dir, Map.of("BLOCKRUN_JAVA_OPTS", "-Xcheck:jni -XX:+UseG1GC"),
+                "threeterm");
+        assertEquals(0, run.exit(), run.err());
+        assertEquals(Launcher.runBare(dir, Map.of(), "threeterm").out(), run.out());
+    }
+
     /** A cache that cannot be written (here a file) costs nothing but the archive's speed. */
     @Test
     void unwritableCache() throws IOException {
@@ -257,8 +289,8 @@ class LauncherTest {
         if (feature >= 24) {
             expected.add("--enable-native-access=ALL-UNNAMED");
         }
-        expected.addAll(List.of("-Djava.awt.headless=true", "-XX:+UseSerialGC", "-XX:-UsePerfData",
-                "-Xmx2g", "-XX:+UseG1GC",
+        // The user's collector, not blockrun's serial one beside it, which the JVM would refuse.
+        expected.addAll(List.of("-Djava.awt.headless=true", "-XX:-UsePerfData", "-Xmx2g", "-XX:+UseG1GC",
                 "-Djava.library.path=" + Launcher.BLOCKRUN.toRealPath().getParent().resolve(".."),
                 "-Dblockrun.progress=false"));
         assertEquals(expected, first.subList(0, expected.size()));
