@@ -10,7 +10,6 @@ import kestrel.blocks.Block;
 import kestrel.blocks.Blocks;
 import kestrel.control.ParameterOrder;
 
-import java.math.BigDecimal;
 import java.util.ArrayList;
 import java.util.LinkedHashMap;
 import java.util.List;
@@ -76,14 +75,14 @@ final class Options {
                 .setter(new Binding<String>(v -> into.outputFile = v)));
         OptionSpec startTime = add(option("--start-time", "T", decimal(), null,
                 "first time of the grid (default " + exampleStarts() + ", as in its worked example)")
-                .setter(new Binding<BigDecimal>(v -> into.startTime = v)));
+                .setter(new Binding<Decimal>(v -> into.startTime = v)));
         OptionSpec stopTime = add(option("--stop-time", "T", decimal(), null,
                 "last time of the grid (default: as many samples as the worked example)")
-                .setter(new Binding<BigDecimal>(v -> into.stopTime = v)));
+                .setter(new Binding<Decimal>(v -> into.stopTime = v)));
         add(option("--step-size", "T", decimal(), null,
                 "sample period, realInfo[1] of the user-code blocks, and the grid's spacing"
                         + " (default: the worked example's; with --input-file, the spacing of its times)")
-                .setter(new Binding<BigDecimal>(v -> into.stepSize = v)));
+                .setter(new Binding<Decimal>(v -> into.stepSize = v)));
         OptionSpec stimulus = add(option("--stimulus", "SHAPE", String.class, null,
                 "step, ramp or sine on the first input, the others 0 (default: the inputs of the"
                         + " block's worked example, held beyond it)")
@@ -433,17 +432,17 @@ final class Options {
 
     /** The worked examples' start times: the one most have, then the others, "0; slopeacc 19". */
     private static String exampleStarts() {
-        Map<BigDecimal, List<String>> groups = byBlock(Blocks.all(), b -> b.exampleStart());
-        BigDecimal common = null;
-        for (Map.Entry<BigDecimal, List<String>> group : groups.entrySet()) {
+        Map<String, List<String>> groups = byBlock(Blocks.all(), b -> b.exampleStartText());
+        String common = null;
+        for (Map.Entry<String, List<String>> group : groups.entrySet()) {
             if (common == null || group.getValue().size() > groups.get(common).size()) {
                 common = group.getKey();
             }
         }
-        StringBuilder text = new StringBuilder(Objects.requireNonNull(common).toPlainString());
-        for (Map.Entry<BigDecimal, List<String>> group : groups.entrySet()) {
+        StringBuilder text = new StringBuilder(Objects.requireNonNull(common));
+        for (Map.Entry<String, List<String>> group : groups.entrySet()) {
             if (!group.getKey().equals(common)) {
-                text.append("; ").append(and(group.getValue())).append(' ').append(group.getKey().toPlainString());
+                text.append("; ").append(and(group.getValue())).append(' ').append(group.getKey());
             }
         }
         return text.toString();
@@ -512,8 +511,8 @@ final class Options {
     }
 
     /** A decimal number for the grid options: exact, so that the grid is the decimal one. */
-    private static Parsed<BigDecimal> decimal() {
-        return new Parsed<>(BigDecimal.class, BigDecimal::new, "a finite decimal number");
+    private static Parsed<Decimal> decimal() {
+        return new Parsed<>(Decimal.class, Decimal::parse, "a finite decimal number");
     }
 
     /** A number for the options that take a double, in the CSV's notation. */
