@@ -65,7 +65,13 @@ public final class BlockRun implements Callable<Integer> {
             System.err.println("blockrun: internal error: " + oneLine(e.toString()));
             status = 3;
         }
-        System.exit(threadFailed && status == 0 ? 3 : status);
+        status = threadFailed && status == 0 ? 3 : status;
+        // A run that succeeded ends as main returns, which runs the same shutdown hooks:
+        // System.exit on JDK 21 and later first looks up the JDK's logging to log the exit,
+        // some milliseconds of a short run.
+        if (status != 0) {
+            System.exit(status);
+        }
     }
 
     /**
