@@ -91,7 +91,7 @@ public final class BlockRun implements Callable<Integer> {
     static int run(String[] args, PrintStream out, PrintStream err) {
         BlockRun blockRun = new BlockRun(out, err);
         blockRun.arguments.commandLine = List.of(args);
-        CommandLine command = new CommandLine(blockRun.options.model);
+        CommandLine command = new CommandLine(blockRun.options.model, Options.FACTORY);
         command.setOut(new java.io.PrintWriter(out, true));
         command.setErr(new java.io.PrintWriter(err, true));
         command.setParameterExceptionHandler((e, arguments) -> {

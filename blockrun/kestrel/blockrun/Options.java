@@ -32,9 +32,22 @@ final class Options {
     /** Which options need or exclude which, in the order they are checked. */
     private final List<Rule> rules;
 
+    /**
+     * What picocli makes objects with, for a command line such as this, that names no class
+     * for it to make. picocli's own default looks for Groovy as its class is initialised, and
+     * the class path searched in vain opens every jar on it; this one defers to it only if
+     * asked for an object.
+     */
+    static final CommandLine.IFactory FACTORY = new CommandLine.IFactory() {
+        @Override
+        public <K> K create(Class<K> type) throws Exception {
+            return CommandLine.defaultFactory().create(type);
+        }
+    };
+
     /** The command line that fills {@code into}; picocli calls {@code command} once it is parsed. */
     Options(Object command, Arguments into) {
-        model = CommandSpec.wrapWithoutInspection(command);
+        model = CommandSpec.wrapWithoutInspection(command, FACTORY);
         model.name("blockrun").version("blockrun " + BuildInfo.VERSION);
         model.usageMessage()
                 .sortOptions(false)
