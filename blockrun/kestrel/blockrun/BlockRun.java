@@ -91,6 +91,9 @@ public final class BlockRun implements Callable<Integer> {
     static int run(String[] args, PrintStream out, PrintStream err) {
         BlockRun blockRun = new BlockRun(out, err);
         blockRun.arguments.commandLine = List.of(args);
+        // picocli finds its converters of java.time, java.sql and java.nio.file types by reflection,
+        // initialising those classes at each start; no option of blockrun takes one.
+        System.setProperty("picocli.converters.excludes", ".*");
         CommandLine command = new CommandLine(blockRun.options.model, Options.FACTORY);
         command.setOut(new java.io.PrintWriter(out, true));
         command.setErr(new java.io.PrintWriter(err, true));
