@@ -294,8 +294,10 @@ final class Options {
     private record Needs(List<OptionSpec> needed, OptionSpec... options) implements Rule {
         @Override
         public String broken(ParseResult given) {
-            if (needed.stream().anyMatch(given::hasMatchedOption)) {
-                return null;
+            for (OptionSpec option : needed) {
+                if (given.hasMatchedOption(option)) {
+                    return null;
+                }
             }
             for (OptionSpec option : options) {
                 if (given.hasMatchedOption(option)) {

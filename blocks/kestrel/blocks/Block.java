@@ -359,7 +359,12 @@ public final class Block<T> {
         }
 
         private Parameter<T> find(String parameter) {
-            return parameters.stream().filter(p -> p.name().equals(parameter)).findFirst().orElse(null);
+            for (Parameter<T> p : parameters) {
+                if (p.name().equals(parameter)) {
+                    return p;
+                }
+            }
+            return null;
         }
 
         /** A value shown after a run, labelled with the parameter's name. */
