@@ -2,7 +2,6 @@ package kestrel.blockrun;
 
 import kestrel.control.ParameterOrder;
 
-import java.math.BigDecimal;
 import java.util.List;
 
 /**
@@ -18,9 +17,9 @@ final class Arguments {
     String comment;
     List<Options.Assignment> map = List.of();
     String outputFile;
-    BigDecimal startTime;
-    BigDecimal stopTime;
-    BigDecimal stepSize;
+    Decimal startTime;
+    Decimal stopTime;
+    Decimal stepSize;
     String stimulus;
     double amplitude;
     double period;

@@ -65,7 +65,13 @@ public final class BlockRun implements Callable<Integer> {
             System.err.println("blockrun: internal error: " + oneLine(e.toString()));
             status = 3;
         }
-        System.exit(threadFailed && status == 0 ? 3 : status);
+        status = threadFailed && status == 0 ? 3 : status;
+        // A run that succeeded ends as main returns, which runs the same shutdown hooks:
+        // System.exit on JDK 21 and later first looks up the JDK's logging to log the exit,
+        // some milliseconds of a short run.
+        if (status != 0) {
+            System.exit(status);
+        }
     }
 
     /**
@@ -85,7 +91,10 @@ public final class BlockRun implements Callable<Integer> {
     static int run(String[] args, PrintStream out, PrintStream err) {
         BlockRun blockRun = new BlockRun(out, err);
         blockRun.arguments.commandLine = List.of(args);
-        CommandLine command = new CommandLine(blockRun.options.model);
+        // picocli finds its converters of java.time, java.sql and java.nio.file types by reflection,
+        // initialising those classes at each start; no option of blockrun takes one.
+        System.setProperty("picocli.converters.excludes", ".*");
+        CommandLine command = new CommandLine(blockRun.options.model, Options.FACTORY);
         command.setOut(new java.io.PrintWriter(out, true));
         command.setErr(new java.io.PrintWriter(err, true));
         command.setParameterExceptionHandler((e, arguments) -> {

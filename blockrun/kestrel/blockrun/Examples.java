@@ -26,12 +26,13 @@ final class Examples {
             first = false;
             out.println(block.name() + " (" + block.javaClass() + "): " + block.summary());
             TableWriter table = new TableWriter(out, block.columns());
-            Source grid = new Source.Grid(block.exampleStart(), block.exampleStep(), block.exampleSamples(),
+            Decimal step = Decimal.parse(block.exampleStepText());
+            Source grid = new Source.Grid(Decimal.parse(block.exampleStartText()), step, block.exampleSamples(),
                     (k, sinceStart, u) -> block.exampleInputs(sinceStart, u));
             Delivery delivery = new Delivery(block.columns(), List.of(), List.of(table), null,
                     new Progress(null, -1, () -> -1), 0, Delivery.QUIET);
             Run run = new Run(block, ParameterOrder.INIT, Trace.NONE, delivery);
-            run.run(grid, Map.of(), block.exampleStep().doubleValue());
+            run.run(grid, Map.of(), step.doubleValue());
             table.finish();
             out.println(run.driver().parameters());
         }

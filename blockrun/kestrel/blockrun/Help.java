@@ -74,8 +74,8 @@ final class Help {
                 .append("States:  ").append(names(block.states())).append('\n');
         text.append('\n').append(parameters(block));
         text.append('\n').append("Worked example, ").append(block.exampleSamples()).append(" samples from t = ")
-                .append(block.exampleStart().toPlainString()).append(" every ")
-                .append(block.exampleStep().toPlainString()).append(", the default run:\n")
+                .append(block.exampleStartText()).append(" every ")
+                .append(block.exampleStepText()).append(", the default run:\n")
                 .append("    blockrun ").append(block.name()).append('\n')
                 .append("and checked bit for bit against its reference:\n")
                 .append("    blockrun ").append(block.name()).append(" --compare ")

@@ -8,7 +8,6 @@ import kestrel.control.ParameterOrder;
 import kestrel.drive.Trace;
 
 import java.io.PrintStream;
-import java.math.BigDecimal;
 import java.util.ArrayList;
 import java.util.List;
 import java.util.Map;
@@ -69,9 +68,9 @@ final class LoopPlan {
             source = file;
             samplePeriod = a.stepSize != null ? file.stepSize(a.stepSize) : file.periodFromSpacing();
         } else {
-            BigDecimal step = a.stepSize != null ? a.stepSize : controller.exampleStep();
-            BigDecimal start = a.startTime != null ? a.startTime : controller.exampleStart();
-            BigDecimal stop = a.stopTime != null ? a.stopTime : start.add(step.multiply(BigDecimal.valueOf(DEFAULT_STEPS)));
+            Decimal step = a.stepSize != null ? a.stepSize : Decimal.parse(controller.exampleStepText());
+            Decimal start = a.startTime != null ? a.startTime : Decimal.parse(controller.exampleStartText());
+            Decimal stop = a.stopTime != null ? a.stopTime : start.add(step.multiply(DEFAULT_STEPS));
             source = new Source.Grid(start, step, Plan.samples(start, stop, step),
                     Stimulus.shape(a.stimulus != null ? a.stimulus : "step", a.amplitude, a.period));
             samplePeriod = step.doubleValue();

@@ -4,20 +4,19 @@ import picocli.CommandLine;
 import picocli.CommandLine.Model.CommandSpec;
 import picocli.CommandLine.Model.OptionSpec;
 import picocli.CommandLine.Model.PositionalParamSpec;
+import picocli.CommandLine.Model.UsageMessageSpec;
 import picocli.CommandLine.ParseResult;
 
 import kestrel.blocks.Block;
 import kestrel.blocks.Blocks;
 import kestrel.control.ParameterOrder;
 
-import java.math.BigDecimal;
 import java.util.ArrayList;
 import java.util.LinkedHashMap;
 import java.util.List;
 import java.util.Locale;
 import java.util.Map;
 import java.util.Objects;
-import java.util.function.Consumer;
 import java.util.function.Function;
 
 /**
@@ -33,9 +32,22 @@ final class Options {
     /** Which options need or exclude which, in the order they are checked. */
     private final List<Rule> rules;
 
+    /**
+     * What picocli makes objects with, for a command line such as this, that names no class
+     * for it to make. picocli's own default looks for Groovy as its class is initialised, and
+     * the class path searched in vain opens every jar on it; this one defers to it only if
+     * asked for an object.
+     */
+    static final CommandLine.IFactory FACTORY = new CommandLine.IFactory() {
+        @Override
+        public <K> K create(Class<K> type) throws Exception {
+            return CommandLine.defaultFactory().create(type);
+        }
+    };
+
     /** The command line that fills {@code into}; picocli calls {@code command} once it is parsed. */
     Options(Object command, Arguments into) {
-        model = CommandSpec.wrapWithoutInspection(command);
+        model = CommandSpec.wrapWithoutInspection(command, FACTORY);
         model.name("blockrun").version("blockrun " + BuildInfo.VERSION);
         model.usageMessage()
                 .sortOptions(false)
@@ -43,10 +55,14 @@ final class Options {
                 .abbreviateSynopsis(true)
                 .description("Runs a Kestrel block on a signal, one sample at a time, through the block's native"
                         + " library in this JVM, and shows the result as a table, writes it as CSV, plots it or"
-                        + " compares it with a reference.")
-                .footer(footer(Blocks.all()));
+                        + " compares it with a reference.");
+        // The footer, what the help says of every block, is written only when the help is shown.
+        model.usageMessage().sectionMap().put(UsageMessageSpec.SECTION_KEY_FOOTER, help -> {
+            model.usageMessage().footer(footer(Blocks.all()));
+            return help.footer();
+        });
 
-        Binding<String> block = new Binding<>(v -> into.block = v);
+        Binding<String> block = new Binding<>() { void put(String v) { into.block = v; } };
         model.addPositional(PositionalParamSpec.builder()
                 .index("0").arity("0..1").paramLabel("BLOCK").type(String.class)
                 .completionCandidates(Blocks.names())
@@ -56,83 +72,85 @@ final class Options {
 
         OptionSpec inputFile = add(option("--input-file", "FILE", String.class, null,
                 "CSV input: time, then one column per input, other columns ignored ('-' for standard input;"
-                        + " FILE.gz is read compressed)").setter(new Binding<String>(v -> into.inputFile = v)));
+                        + " FILE.gz is read compressed)")
+                .setter(new Binding<String>() { void put(String v) { into.inputFile = v; } }));
         OptionSpec delimiter = add(option("--delimiter", "SEP", String.class, ",",
                 "the separator of the CSV files read: ',', ';' or tab (default '${DEFAULT-VALUE}'); with ';'"
                         + " or tab, a decimal comma (1,5) reads as a number")
-                .setter(new Binding<String>(v -> into.delimiter = v)));
+                .setter(new Binding<String>() { void put(String v) { into.delimiter = v; } }));
         OptionSpec timeColumn = add(option("--time-column", "NAME", String.class, null,
                 "the input file's column that holds the time (default: the first, named time, Time, t or"
-                        + " time [s])").setter(new Binding<String>(v -> into.timeColumn = v)));
+                        + " time [s])")
+                .setter(new Binding<String>() { void put(String v) { into.timeColumn = v; } }));
         OptionSpec comment = add(option("--comment", "CHAR", String.class, "#",
                 "skip the lines of the files read that start with CHAR, '' for none (default '${DEFAULT-VALUE}')")
-                .setter(new Binding<String>(v -> into.comment = v)));
+                .setter(new Binding<String>() { void put(String v) { into.comment = v; } }));
         OptionSpec map = add(repeated("--map", "INPUT=COLUMN", new Assignment.Converter("INPUT=COLUMN", "--map u=y"),
                 "take the block's INPUT from COLUMN of the input file; repeatable, once per input")
-                .setter(new Binding<List<Assignment>>(v -> into.map = v)));
+                .setter(new Binding<List<Assignment>>() { void put(List<Assignment> v) { into.map = v; } }));
         add(option("--output-file", "FILE", String.class, null,
                 "write the result as CSV ('-' for standard output; FILE.gz is written compressed);"
                         + " without it, a table goes to standard output")
-                .setter(new Binding<String>(v -> into.outputFile = v)));
+                .setter(new Binding<String>() { void put(String v) { into.outputFile = v; } }));
         OptionSpec startTime = add(option("--start-time", "T", decimal(), null,
                 "first time of the grid (default " + exampleStarts() + ", as in its worked example)")
-                .setter(new Binding<BigDecimal>(v -> into.startTime = v)));
+                .setter(new Binding<Decimal>() { void put(Decimal v) { into.startTime = v; } }));
         OptionSpec stopTime = add(option("--stop-time", "T", decimal(), null,
                 "last time of the grid (default: as many samples as the worked example)")
-                .setter(new Binding<BigDecimal>(v -> into.stopTime = v)));
+                .setter(new Binding<Decimal>() { void put(Decimal v) { into.stopTime = v; } }));
         add(option("--step-size", "T", decimal(), null,
                 "sample period, realInfo[1] of the user-code blocks, and the grid's spacing"
                         + " (default: the worked example's; with --input-file, the spacing of its times)")
-                .setter(new Binding<BigDecimal>(v -> into.stepSize = v)));
+                .setter(new Binding<Decimal>() { void put(Decimal v) { into.stepSize = v; } }));
         OptionSpec stimulus = add(option("--stimulus", "SHAPE", String.class, null,
                 "step, ramp or sine on the first input, the others 0 (default: the inputs of the"
                         + " block's worked example, held beyond it)")
                 .completionCandidates(Stimulus.SHAPES)
-                .setter(new Binding<String>(v -> into.stimulus = v)));
+                .setter(new Binding<String>() { void put(String v) { into.stimulus = v; } }));
         OptionSpec amplitude = add(option("--amplitude", "A", real(), "1",
                 "height of the stimulus (default ${DEFAULT-VALUE})")
-                .setter(new Binding<Double>(v -> into.amplitude = v)));
+                .setter(new Binding<Double>() { void put(Double v) { into.amplitude = v; } }));
         OptionSpec period = add(option("--period", "P", real(), "1",
                 "period of the sine, time the ramp takes to rise by A (default ${DEFAULT-VALUE})")
-                .setter(new Binding<Double>(v -> into.period = v)));
+                .setter(new Binding<Double>() { void put(Double v) { into.period = v; } }));
         add(repeated("--set", "NAME=VALUE", new Assignment.Converter("NAME=VALUE", "--set Kp=2"),
                 "set a parameter from the first sample on; repeatable")
-                .setter(new Binding<List<Assignment>>(v -> into.settings = v)));
+                .setter(new Binding<List<Assignment>>() { void put(List<Assignment> v) { into.settings = v; } }));
         OptionSpec plot = add(option("--plot", "FILE", String.class, null,
                 "plot the inputs and outputs into FILE.png or FILE.svg")
-                .setter(new Binding<String>(v -> into.plot = v)));
+                .setter(new Binding<String>() { void put(String v) { into.plot = v; } }));
         OptionSpec plotSize = add(option("--plot-size", "WxH", String.class, Plotter.DEFAULT_SIZE,
                 "size of the plot in pixels (default ${DEFAULT-VALUE})")
-                .setter(new Binding<String>(v -> into.plotSize = v)));
+                .setter(new Binding<String>() { void put(String v) { into.plotSize = v; } }));
         OptionSpec plotStyle = add(option("--plot-style", "STYLE", new StyleConverter(), "steps",
                 "steps: each sample held until the next, as the block sees it; lines: samples joined by"
                         + " straight lines (default ${DEFAULT-VALUE})")
                 .completionCandidates(StyleConverter.names())
-                .setter(new Binding<Plotter.Style>(v -> into.plotStyle = v)));
+                .setter(new Binding<Plotter.Style>() { void put(Plotter.Style v) { into.plotStyle = v; } }));
         OptionSpec window = add(option("--window", "T0:T1", String.class, null,
                 "plot only the times from T0 to T1 (an end left out is the run's)")
-                .setter(new Binding<String>(v -> into.plotWindow = v)));
+                .setter(new Binding<String>() { void put(String v) { into.plotWindow = v; } }));
         OptionSpec signals = add(option("--signals", "NAME,...", String.class, null,
                 "plot only these inputs, outputs and states (default: all); " + Plotter.PANEL_RULE)
-                .setter(new Binding<String>(v -> into.plotSignals = v)));
+                .setter(new Binding<String>() { void put(String v) { into.plotSignals = v; } }));
         OptionSpec compare = add(option("--compare", "FILE", String.class, null,
                 "compare each output with the same column of this reference CSV; without"
                         + " --output-file, print only the comparison")
-                .setter(new Binding<String>(v -> into.compare = v)));
+                .setter(new Binding<String>() { void put(String v) { into.compare = v; } }));
         OptionSpec absTol = add(option("--abs-tol", "X", real(), "0",
                 "absolute tolerance of --compare (default ${DEFAULT-VALUE})")
-                .setter(new Binding<Double>(v -> into.absTol = v)));
+                .setter(new Binding<Double>() { void put(Double v) { into.absTol = v; } }));
         OptionSpec relTol = add(option("--rel-tol", "X", real(), "0",
                 "relative tolerance of --compare, as a part of the reference value (default ${DEFAULT-VALUE})")
-                .setter(new Binding<Double>(v -> into.relTol = v)));
+                .setter(new Binding<Double>() { void put(Double v) { into.relTol = v; } }));
         OptionSpec ulpTol = add(option("--ulp-tol", "N", ulps(), "0",
                 "tolerance of --compare in ULPs (default ${DEFAULT-VALUE})")
-                .setter(new Binding<Long>(v -> into.ulpTol = v)));
+                .setter(new Binding<Long>() { void put(Long v) { into.ulpTol = v; } }));
         Control control = new Control(into);
         add(flag("print every native call to standard error", "--trace")
-                .setter(new Binding<Boolean>(v -> into.trace = v)));
+                .setter(new Binding<Boolean>() { void put(Boolean v) { into.trace = v; } }));
         OptionSpec examples = add(flag("run every block through its worked example and print the tables", "--examples")
-                .setter(new Binding<Boolean>(v -> into.examples = v)));
+                .setter(new Binding<Boolean>() { void put(Boolean v) { into.examples = v; } }));
         add(flag("Show this help message and exit.", "-h", "--help").usageHelp(true));
         add(flag("Print version information and exit.", "-V", "--version").versionHelp(true));
 
@@ -167,52 +185,54 @@ final class Options {
                             + " defaults: init, in force from sample 0 on, the init call included; host, as a"
                             + " host applies them: sample 0 computed with the defaults, the values set after it"
                             + " and in force from sample 1 on (default ${DEFAULT-VALUE})")
-                    .setter(new Binding<ParameterOrder>(v -> into.parameterOrder = v)));
+                    .setter(new Binding<ParameterOrder>() { void put(ParameterOrder v) { into.parameterOrder = v; } }));
             add(flag("run on where the first samples are NaN or infinite, which otherwise stops the run"
                     + " before it writes anything", "--allow-nonfinite")
-                    .setter(new Binding<Boolean>(v -> into.allowNonfinite = v)));
+                    .setter(new Binding<Boolean>() { void put(Boolean v) { into.allowNonfinite = v; } }));
             metrics = add(flag("print the step response's metrics, one NAME VALUE line each (rise_time,"
                     + " overshoot_percent, peak, peak_time, settling_time, steady_state, steady_state_error, iae,"
                     + " ise, itae), of the first output against the first input; without --output-file, only"
                     + " them", "--metrics")
-                    .setter(new Binding<Boolean>(v -> into.metrics = v)));
+                    .setter(new Binding<Boolean>() { void put(Boolean v) { into.metrics = v; } }));
             metricsFile = add(option("--metrics-file", "FILE", String.class, null,
                     "write the metrics as CSV, header metric,value")
-                    .setter(new Binding<String>(v -> into.metricsFile = v)));
+                    .setter(new Binding<String>() { void put(String v) { into.metricsFile = v; } }));
             settlingBand = add(option("--settling-band", "X", real(), "0.02",
                     "the settling band of the metrics, a part of the step's height (default ${DEFAULT-VALUE})")
-                    .setter(new Binding<Double>(v -> into.settlingBand = v)));
+                    .setter(new Binding<Double>() { void put(Double v) { into.settlingBand = v; } }));
             add(option("--controller", "BLOCK", String.class, null,
                     "blockrun loop: the controller, a user-code block with one input and one output, fed e = r - y")
-                    .setter(new Binding<String>(v -> into.controller = v)));
+                    .setter(new Binding<String>() { void put(String v) { into.controller = v; } }));
             add(option("--plant", "BLOCK", String.class, null,
                     "blockrun loop: the plant, a block with one input and one output, fed the controller's u")
-                    .setter(new Binding<String>(v -> into.plant = v)));
+                    .setter(new Binding<String>() { void put(String v) { into.plant = v; } }));
             add(repeated("--controller-set", "NAME=VALUE", new Assignment.Converter("NAME=VALUE",
                     "--controller-set Kp=2"), "blockrun loop: set a parameter of the controller; repeatable")
-                    .setter(new Binding<List<Assignment>>(v -> into.controllerSettings = v)));
+                    .setter(new Binding<List<Assignment>>() {
+                        void put(List<Assignment> v) { into.controllerSettings = v; } }));
             add(repeated("--plant-set", "NAME=VALUE", new Assignment.Converter("NAME=VALUE", "--plant-set gain=0.5"),
                     "blockrun loop: set a parameter of the plant; repeatable")
-                    .setter(new Binding<List<Assignment>>(v -> into.plantSettings = v)));
+                    .setter(new Binding<List<Assignment>>() {
+                        void put(List<Assignment> v) { into.plantSettings = v; } }));
             sweep = add(OptionSpec.builder("--sweep").paramLabel("NAME=START:STOP:STEP").type(List.class)
                     .auxiliaryTypes(String.class)
                     .description("run every combination of these parameter values and write one CSV row each: the"
                             + " values, then the metrics (last option varying fastest); repeatable; in a loop, NAME is"
                             + " the controller's parameter if it has one, else the plant's, or controller.NAME,"
                             + " plant.NAME")
-                    .setter(new Binding<List<String>>(v -> into.sweep = v)));
+                    .setter(new Binding<List<String>>() { void put(List<String> v) { into.sweep = v; } }));
             sweepBest = add(option("--sweep-best", "METRIC", String.class, null,
                     "also print the sweep's row with the lowest value of METRIC")
-                    .setter(new Binding<String>(v -> into.sweepBest = v)));
+                    .setter(new Binding<String>() { void put(String v) { into.sweepBest = v; } }));
             jobs = add(option("--jobs", "N", Integer.class, null,
                     "worker processes of a sweep (default: the cores available)")
-                    .setter(new Binding<Integer>(v -> into.jobs = v)));
+                    .setter(new Binding<Integer>() { void put(Integer v) { into.jobs = v; } }));
             shard = add(option("--shard", "K/N", String.class, null,
                     "run only the K-th of N equal parts of the sweep, under the same header: the parts' rows,"
                             + " joined in order, are the whole sweep's")
-                    .setter(new Binding<String>(v -> into.shard = v)));
+                    .setter(new Binding<String>() { void put(String v) { into.shard = v; } }));
             add(option("--sweep-cases", "FROM:TO", String.class, null, "a sweep worker's cases").hidden(true)
-                    .setter(new Binding<String>(v -> into.sweepCases = v)));
+                    .setter(new Binding<String>() { void put(String v) { into.sweepCases = v; } }));
         }
     }
 
@@ -274,8 +294,10 @@ final class Options {
     private record Needs(List<OptionSpec> needed, OptionSpec... options) implements Rule {
         @Override
         public String broken(ParseResult given) {
-            if (needed.stream().anyMatch(given::hasMatchedOption)) {
-                return null;
+            for (OptionSpec option : needed) {
+                if (given.hasMatchedOption(option)) {
+                    return null;
+                }
             }
             for (OptionSpec option : options) {
                 if (given.hasMatchedOption(option)) {
@@ -305,15 +327,16 @@ final class Options {
     /**
      * Where an option's value goes: picocli sets it through this binding, which hands it to the
      * field, and reads it back (a repeated option's list, which picocli fills in place). Null,
-     * picocli's initial value before it parses, leaves the field's own initial value.
+     * picocli's initial value before it parses, leaves the field's own initial value. Each
+     * binding is a small class rather than a lambda: the class-data archive holds the class ready,
+     * while JDK 17 to 24 link every lambda afresh at each start, which for forty options took a
+     * tenth of a short run.
      */
-    private static final class Binding<T> implements CommandLine.Model.IGetter, CommandLine.Model.ISetter {
-        private final Consumer<T> field;
+    private abstract static class Binding<T> implements CommandLine.Model.IGetter, CommandLine.Model.ISetter {
         private T value;
 
-        Binding(Consumer<T> field) {
-            this.field = field;
-        }
+        /** Hands the value to its field. */
+        abstract void put(T newValue);
 
         @Override
         @SuppressWarnings("unchecked")
@@ -327,7 +350,7 @@ final class Options {
             V old = (V) value;
             value = (T) newValue;
             if (value != null) {
-                field.accept(value);
+                put(value);
             }
             return old;
         }
@@ -433,17 +456,17 @@ final class Options {
 
     /** The worked examples' start times: the one most have, then the others, "0; slopeacc 19". */
     private static String exampleStarts() {
-        Map<BigDecimal, List<String>> groups = byBlock(Blocks.all(), b -> b.exampleStart());
-        BigDecimal common = null;
-        for (Map.Entry<BigDecimal, List<String>> group : groups.entrySet()) {
+        Map<String, List<String>> groups = byBlock(Blocks.all(), b -> b.exampleStartText());
+        String common = null;
+        for (Map.Entry<String, List<String>> group : groups.entrySet()) {
             if (common == null || group.getValue().size() > groups.get(common).size()) {
                 common = group.getKey();
             }
         }
-        StringBuilder text = new StringBuilder(Objects.requireNonNull(common).toPlainString());
-        for (Map.Entry<BigDecimal, List<String>> group : groups.entrySet()) {
+        StringBuilder text = new StringBuilder(Objects.requireNonNull(common));
+        for (Map.Entry<String, List<String>> group : groups.entrySet()) {
             if (!group.getKey().equals(common)) {
-                text.append("; ").append(and(group.getValue())).append(' ').append(group.getKey().toPlainString());
+                text.append("; ").append(and(group.getValue())).append(' ').append(group.getKey());
             }
         }
         return text.toString();
@@ -512,8 +535,8 @@ final class Options {
     }
 
     /** A decimal number for the grid options: exact, so that the grid is the decimal one. */
-    private static Parsed<BigDecimal> decimal() {
-        return new Parsed<>(BigDecimal.class, BigDecimal::new, "a finite decimal number");
+    private static Parsed<Decimal> decimal() {
+        return new Parsed<>(Decimal.class, Decimal::parse, "a finite decimal number");
     }
 
     /** A number for the options that take a double, in the CSV's notation. */

@@ -8,8 +8,6 @@ import kestrel.control.ParameterOrder;
 import kestrel.drive.Trace;
 
 import java.io.PrintStream;
-import java.math.BigDecimal;
-import java.math.BigInteger;
 import java.nio.file.Files;
 import java.nio.file.InvalidPathException;
 import java.nio.file.Path;
@@ -70,10 +68,9 @@ final class Plan {
             samplePeriod = a.stepSize != null ? file.stepSize(a.stepSize)
                     : block.isUserCode() ? file.periodFromSpacing() : Double.NaN;
         } else {
-            BigDecimal step = a.stepSize != null ? a.stepSize : block.exampleStep();
-            BigDecimal start = a.startTime != null ? a.startTime : block.exampleStart();
-            BigDecimal stop = a.stopTime != null ? a.stopTime
-                    : start.add(step.multiply(BigDecimal.valueOf(block.exampleSamples() - 1L)));
+            Decimal step = a.stepSize != null ? a.stepSize : Decimal.parse(block.exampleStepText());
+            Decimal start = a.startTime != null ? a.startTime : Decimal.parse(block.exampleStartText());
+            Decimal stop = a.stopTime != null ? a.stopTime : start.add(step.multiply(block.exampleSamples() - 1L));
             Stimulus stimulus = a.stimulus != null ? Stimulus.shape(a.stimulus, a.amplitude, a.period)
                     : (k, sinceStart, u) -> block.exampleInputs(sinceStart, u);
             source = new Source.Grid(start, step, samples(start, stop, step), stimulus);
@@ -244,19 +241,19 @@ final class Plan {
     }
 
     /** The number of grid points from start to stop, which must be a whole number of steps apart. */
-    static long samples(BigDecimal start, BigDecimal stop, BigDecimal step) {
+    static long samples(Decimal start, Decimal stop, Decimal step) {
         String grid = "--start-time " + start.toPlainString() + ", --stop-time " + stop.toPlainString()
                 + ", --step-size " + step.toPlainString();
         if (stop.compareTo(start) < 0) {
             throw new UsageException(grid + ": the stop time lies before the start time");
         }
-        BigDecimal[] steps = stop.subtract(start).divideAndRemainder(step);
-        if (steps[1].signum() != 0) {
+        Decimal steps = stop.subtract(start).wholeQuotient(step);
+        if (steps == null) {
             throw new UsageException(grid + ": the stop time is not a whole number of steps after the start time");
         }
-        BigInteger count = steps[0].toBigIntegerExact().add(BigInteger.ONE);
-        if (count.compareTo(BigInteger.valueOf(1_000_000_000_000L)) > 0) {
-            throw new UsageException(grid + ": " + count + " samples is too many");
+        Decimal count = steps.add(Decimal.of(1));
+        if (count.compareTo(Decimal.of(1_000_000_000_000L)) > 0) {
+            throw new UsageException(grid + ": " + count.toPlainString() + " samples is too many");
         }
         return count.longValueExact();
     }

@@ -27,13 +27,13 @@ abstract class Source {
 
     /** The grid start + k step for k = 0 .. count - 1, the inputs from a stimulus. */
     static final class Grid extends Source {
-        private final BigDecimal start;
-        private final BigDecimal step;
+        private final Decimal start;
+        private final Decimal step;
         private final long count;
         private final Stimulus stimulus;
         private long k;
 
-        Grid(BigDecimal start, BigDecimal step, long count, Stimulus stimulus) {
+        Grid(Decimal start, Decimal step, long count, Stimulus stimulus) {
             this.start = start;
             this.step = step;
             this.count = count;
@@ -47,7 +47,7 @@ abstract class Source {
             }
             // Each time is the double nearest the decimal start + k step, as if it had been
             // written in a file: 0.3, not 0.30000000000000004, and no error piles up.
-            BigDecimal sinceStart = step.multiply(BigDecimal.valueOf(k));
+            Decimal sinceStart = step.multiply(k);
             time[0] = start.add(sinceStart).doubleValue();
             stimulus.inputs(k, sinceStart.doubleValue(), inputs);
             k++;
@@ -136,7 +136,7 @@ abstract class Source {
          * file are found to be that far apart by the grid rule: a file spaced otherwise is not
          * what the step says. Later times are not held to the grid, so that a drifting clock runs.
          */
-        double stepSize(BigDecimal step) {
+        double stepSize(Decimal step) {
             String[] times = readAhead();
             if (ahead.size() == 2 && !onGrid(1, step.doubleValue(), ahead.get(0)[0], ahead.get(1)[0])) {
                 String spacing;

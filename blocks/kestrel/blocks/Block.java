@@ -45,8 +45,8 @@ public final class Block<T> {
     private final List<String> states;
     private final List<Parameter<T>> parameters;
     private final List<Reading> readings;
-    private final BigDecimal exampleStart;
-    private final BigDecimal exampleStep;
+    private final String exampleStart;
+    private final String exampleStep;
     private final List<ExampleInput> exampleInputs;
     private final List<double[]> expectedOutputs;
     private final List<double[]> expectedNextStates;
@@ -184,11 +184,24 @@ public final class Block<T> {
 
     /** The worked example's first time, as a decimal. */
     public BigDecimal exampleStart() {
-        return exampleStart;
+        return new BigDecimal(exampleStart);
     }
 
     /** The worked example's sample period, as a decimal. */
     public BigDecimal exampleStep() {
+        return new BigDecimal(exampleStep);
+    }
+
+    /**
+     * The worked example's first time as the catalogue writes it, "0" or "19", for a reader that
+     * does without BigDecimal, whose first use costs a short run dearly.
+     */
+    public String exampleStartText() {
+        return exampleStart;
+    }
+
+    /** The worked example's sample period as the catalogue writes it, such as "0.1". */
+    public String exampleStepText() {
         return exampleStep;
     }
 
@@ -270,8 +283,8 @@ public final class Block<T> {
         private List<String> states = List.of();
         private final List<Parameter<T>> parameters = new ArrayList<>();
         private final List<Reading> readings = new ArrayList<>();
-        private BigDecimal exampleStart;
-        private BigDecimal exampleStep;
+        private String exampleStart;
+        private String exampleStep;
         private final List<ExampleInput> exampleInputs = new ArrayList<>();
         private final List<double[]> expectedOutputs = new ArrayList<>();
         private final List<double[]> expectedNextStates = new ArrayList<>();
@@ -346,7 +359,12 @@ public final class Block<T> {
         }
 
         private Parameter<T> find(String parameter) {
-            return parameters.stream().filter(p -> p.name().equals(parameter)).findFirst().orElse(null);
+            for (Parameter<T> p : parameters) {
+                if (p.name().equals(parameter)) {
+                    return p;
+                }
+            }
+            return null;
         }
 
         /** A value shown after a run, labelled with the parameter's name. */
@@ -365,8 +383,8 @@ public final class Block<T> {
 
         /** The worked example's grid: its first time and its step, as decimals ("0.1", not 0.1). */
         Builder<T> grid(String start, String step) {
-            exampleStart = new BigDecimal(start);
-            exampleStep = new BigDecimal(step);
+            exampleStart = start;
+            exampleStep = step;
             return this;
         }
 

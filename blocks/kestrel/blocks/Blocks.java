@@ -11,6 +11,7 @@ import Kestrel.SequentialDataProcessing.RecurBlock;
 import Kestrel.SequentialDataProcessing.RunsumBlock;
 import Kestrel.SequentialDataProcessing.ScalerBlock;
 
+import java.util.ArrayList;
 import java.util.List;
 
 /**
@@ -110,7 +111,11 @@ public final class Blocks {
 
     /** The blocks' names, in order. */
     public static List<String> names() {
-        return ALL.stream().map(Block::name).toList();
+        List<String> names = new ArrayList<>();
+        for (Block<?> block : ALL) {
+            names.add(block.name());
+        }
+        return List.copyOf(names);
     }
 
     /**

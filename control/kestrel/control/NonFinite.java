@@ -38,13 +38,13 @@ public final class NonFinite {
         /** Watches the columns named {@code watched} of rows with these {@code columns}. */
         public Watch(List<String> columns, List<String> watched, Consumer<Finding> report) {
             this.columns = List.copyOf(columns);
-            this.watched = watched.stream().mapToInt(name -> {
-                int i = columns.indexOf(name);
-                if (i < 0) {
-                    throw new IllegalArgumentException("no column '" + name + "' to watch");
+            this.watched = new int[watched.size()];
+            for (int j = 0; j < this.watched.length; j++) {
+                this.watched[j] = columns.indexOf(watched.get(j));
+                if (this.watched[j] < 0) {
+                    throw new IllegalArgumentException("no column '" + watched.get(j) + "' to watch");
                 }
-                return i;
-            }).toArray();
+            }
             this.reported = new boolean[this.watched.length];
             this.report = report;
         }

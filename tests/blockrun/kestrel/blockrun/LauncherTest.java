@@ -92,6 +92,38 @@ class LauncherTest {
         assertEquals(first.out().lines().toList(), table);
     }
 
+    /**
+     * blockrun's serial collector gives way to one that the user names, as the stand-in JVM shows;
+     * other options leave it. A real JVM refuses two collectors, so it runs with the user's alone.
+     */
+    @ParameterizedTest
+    @CsvSource(delimiter = '|', value = {
+        "'' | true", "-Xmx1g -Xcheck:jni | true", "-XX:+UseSerialGC | false", "-XX:+UseParallelGC | false",
+        "-Xmx1g -XX:+UseG1GC | false", "-XX:+UseZGC -XX:+ZGenerational | false", "-XX:+UseShenandoahGC | false",
+        "-XX:+UnlockExperimentalVMOptions -XX:+UseEpsilonGC | false"})
+    void usersCollectorReplacesSerial(String userOptions, boolean serial) throws IOException {
+        Path home = dir.resolve("jdk");
+        Files.createDirectories(home.resolve("bin"));
+        Files.writeString(home.resolve("release"), "JAVA_VERSION=\"21.0.7\"\nOS_ARCH=\"amd64\"\n");
+        Launcher.executable(home.resolve("bin/java"), "#!/bin/sh\nfor a; do printf '%s\\n' \"$a\"; done\n");
+        Launcher.Result run = Launcher.exec(Launcher.BLOCKRUN, dir, null, List.of("threeterm"),
+                Map.of("JAVA_HOME", home.toString(), "BLOCKRUN_JAVA_OPTS", userOptions));
+        assertEquals(0, run.exit(), run.err());
+        List<String> arguments = run.out().lines().toList();
+        int user = arguments.indexOf("-XX:-UsePerfData") + 1;
+        assertEquals(serial, arguments.subList(0, user).contains("-XX:+UseSerialGC"), arguments.toString());
+        List<String> given = userOptions.isEmpty() ? List.of() : List.of(userOptions.split(" "));
+        assertEquals(given, arguments.subList(user, user + given.size()));
+    }
+
+    @Test
+    void realJvmRunsWithTheUsersCollector() {
+        Launcher.Result run = Launcher.runBare(dir, Map.of("BLOCKRUN_JAVA_OPTS", "-Xcheck:jni -XX:+UseG1GC"),
+                "threeterm");
+        assertEquals(0, run.exit(), run.err());
+        assertEquals(Launcher.runBare(dir, Map.of(), "threeterm").out(), run.out());
+    }
+
     /** A cache that cannot be written (here a file) costs nothing but the archive's speed. */
     @Test
     void unwritableCache() throws IOException {
@@ -215,7 +247,8 @@ class LauncherTest {
                 + "  -XX:ArchiveClassesAtExit=*) echo classes >\"${a#*=}\" ;;\n"
                 + "  -XX:AOTMode=create) create=true ;;\n"
                 + "  -XX:AOTCache=*) [ -z \"$create\" ] || { echo classes >\"${a#*=}\"; exit 0; } ;;\n"
-                + "  kestrel.blockrun.Training) echo run >>" + trainings + "; exit ${STAND_IN_EXIT:-0} ;;\n"
+                + "  kestrel.blockrun.Training) case \"$*\" in *no-plots*) echo no-plots ;; *) echo all ;; esac >>"
+                + trainings + "; exit ${STAND_IN_EXIT:-0} ;;\n"
                 + "esac; done\n"
                 + "for a; do printf '%s\\n' \"$a\"; done\n"
                 + "exit ${STAND_IN_EXIT:-0}\n");
@@ -257,8 +290,8 @@ class LauncherTest {
         if (feature >= 24) {
             expected.add("--enable-native-access=ALL-UNNAMED");
         }
-        expected.addAll(List.of("-Djava.awt.headless=true", "-XX:+UseSerialGC", "-XX:-UsePerfData",
-                "-Xmx2g", "-XX:+UseG1GC",
+        // The user's collector, not blockrun's serial one beside it, which the JVM would refuse.
+        expected.addAll(List.of("-Djava.awt.headless=true", "-XX:-UsePerfData", "-Xmx2g", "-XX:+UseG1GC",
                 "-Djava.library.path=" + Launcher.BLOCKRUN.toRealPath().getParent().resolve(".."),
                 "-Dblockrun.progress=false"));
         assertEquals(expected, first.subList(0, expected.size()));
@@ -275,6 +308,21 @@ class LauncherTest {
             Files.setLastModifiedTime(archive, FileTime.fromMillis(0));
             assertEquals(first, jvmArguments(env));
             assertEquals(3, Files.readAllLines(trainings).size(), "an archive older than the jars is made again");
+            // JDK 17's one archive holds every kind of run. From JDK 25 on, where the whole cache is
+            // loaded at the start, a run that plots has a cache of its own, trained with the plots,
+            // and the other runs' cache is trained without them.
+            String workload = feature >= 25 ? "no-plots" : "all";
+            assertEquals(List.of(workload, workload, workload), Files.readAllLines(trainings));
+            List<String> plotting = jvmArguments(env, "--plot", "p.png");
+            if (feature >= 25) {
+                Path plots = folder.resolve(archive.getFileName().toString().replace(".aot", "-plot.aot"));
+                assertEquals("-XX:AOTCache=" + plots, plotting.get(0));
+                assertEquals(List.of(archive, plots).stream().sorted().toList(), list(folder));
+                assertEquals("all", Files.readAllLines(trainings).get(3));
+                assertEquals("-XX:AOTCache=" + plots, jvmArguments(env, "--plot=p.png").get(0), "--plot=FILE too");
+            } else {
+                assertEquals(first.subList(0, expected.size()), plotting.subList(0, expected.size()));
+            }
         } else {
             assertFalse(Files.exists(trainings), "no training run");
             // The JVM makes the archive; the launcher deletes it when a jar is newer, which the JVM
@@ -288,10 +336,11 @@ class LauncherTest {
         }
     }
 
-    /** The stand-in JVM's arguments, one a line, for a run of threeterm. */
-    private List<String> jvmArguments(Map<String, String> env) {
-        Launcher.Result run = Launcher.exec(Launcher.BLOCKRUN, dir, null, List.of("threeterm", "--stop-time", "1",
-                "a b"), env);
+    /** The stand-in JVM's arguments, one a line, for a run of threeterm with {@code more} arguments. */
+    private List<String> jvmArguments(Map<String, String> env, String... more) {
+        List<String> args = new ArrayList<>(List.of("threeterm", "--stop-time", "1", "a b"));
+        args.addAll(List.of(more));
+        Launcher.Result run = Launcher.exec(Launcher.BLOCKRUN, dir, null, args, env);
         assertEquals(0, run.exit(), run.err());
         assertEquals("", run.err());
         return run.out().lines().toList();
