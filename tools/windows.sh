@@ -28,6 +28,8 @@ if [[ ! -x $release/tests/differential/differential_run ]]; then
     cmake --build "$release" --target differential_run
 fi
 
+# mingw-w64 and wine first: the server below is wine's.
+tools/setup.sh --packages-only windows-x64
 WINEPREFIX=$(mktemp -d /tmp/kestrel-wine.XXXXXX)/prefix
 export WINEPREFIX
 stop_wine() {
@@ -40,7 +42,6 @@ trap stop_wine EXIT
 mkdir -p "$WINEPREFIX"
 wineserver -p
 
-tools/setup.sh --packages-only windows-x64
 # The test programs run in this script's prefix (WINEPREFIX), not the build tree's.
 cmake --preset windows-x64 -DKESTREL_REFERENCE_BUILD="$PWD/$release" >/dev/null
 if ((all)); then
