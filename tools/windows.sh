@@ -66,9 +66,14 @@ fi
 
 # The zip from a second build folder must have the same bytes.
 again=build/windows-x64-again
-cmake -S . -B "$again" --preset windows-x64 >/dev/null
-cmake --build "$again" --target windows-zip >/dev/null
-cmake --build "$build" --target windows-zip >/dev/null
+# quietly <command>...: its output only if it fails (ninja prints a failed command's on stdout).
+quietly() {
+    local output
+    output=$("$@" 2>&1) || { echo "$output" >&2; return 1; }
+}
+quietly cmake -S . -B "$again" --preset windows-x64
+quietly cmake --build "$again" --target windows-zip
+quietly cmake --build "$build" --target windows-zip
 zip=$(cd "$build" && ls kestrel-native-blocks-*-windows-x64.zip)
 sha256sum "$build/$zip" "$again/$zip"
 if ! cmp -s "$build/$zip" "$again/$zip"; then
