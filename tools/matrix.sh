@@ -21,7 +21,8 @@
 #   differential: kestrel.jvmtests.DifferentialRun, random calls of every library against the
 #                 Java reference formulas, in a JVM of the cell's architecture under -Xcheck:jni
 #                 (tools/java-for runs the foreign ones).
-# Prints one line per cell and exits with status 1 if any cell fails; logs in build/matrix.
+# Prints one line per cell, ending in its verdict (ok, FAILED, or skipped for the JVMs of a release
+# that the mirror does not serve), and exits with status 1 if any cell fails; logs in build/matrix.
 # The x86-64 cells are named after the compiler's major version (x86_64-gcc14-O3), so that each
 # line says which release's compiler gave it.
 # Usage: tools/matrix.sh [--all-architectures] [calls per library, default 100000]
@@ -182,7 +183,7 @@ preset_suites() {
         local release jdk first=1
         for release in $(releases_of "$arch"); do
             if [[ -e $root/not-served-$arch-$release ]]; then
-                printf '%-24s %s\n' "$arch-$release" \
+                printf '%-24s %s  skipped\n' "$arch-$release" \
                     "JVM suites in Debian $release's JVMs not run: $(sed 's/^cross-setup: //' "$root/not-served-$arch-$release")"
                 continue
             fi
@@ -356,7 +357,7 @@ failed=0
 for name in "${names[@]}"; do
     while IFS= read -r line; do
         echo "$line"
-        [[ $line == *" ok" ]] || failed=1
+        [[ $line == *" ok" || $line == *" skipped" ]] || failed=1
     done <"$root/$name.result"
 done
 if ((failed)); then
