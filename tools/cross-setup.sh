@@ -20,6 +20,7 @@
 # Usage: tools/cross-setup.sh [--compiler-only] [--release RELEASE] ARCH
 #                              (tools/setup.sh cross-ARCH runs it for the build release)
 #   --compiler-only: the cross compiler alone, for a build of the libraries without tests
+# Exits with status 3 when the mirror lists the release's packages for ARCH but does not serve them.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 usage="usage: tools/cross-setup.sh [--compiler-only] [--release RELEASE] ARCH"
@@ -120,7 +121,22 @@ for jdk in "${jdks[@]:1}"; do
         java_packages+=("openjdk-$jdk-jre-headless")
     fi
 done
-apt-get "${apt_target[@]}" install -y --download-only "${java_packages[@]}" libgtest-dev libc6
+download_log=$state/download.log
+if ! apt-get "${apt_target[@]}" install -y --download-only "${java_packages[@]}" libgtest-dev libc6 \
+        2>&1 | tee "$download_log"; then
+    # A mirror may list packages that it does not serve (404 for every one it failed to fetch):
+    # said in one line, with status 3, which a caller tells from a failure of the set-up.
+    failed=$(grep -c '^E: Failed to fetch' "$download_log" || true)
+    missing=$(grep '^E: Failed to fetch .* 404 ' "$download_log" | grep -oE '[^/ ]+_[^/ ]+\.deb' || true)
+    if [[ -n $missing && $(wc -l <<<"$missing") -eq $failed ]]; then
+        echo "cross-setup: deb.debian.org lists Debian $release's $arch packages but does not serve" \
+             "$failed of them (404 Not Found, the first $(printf '%b' "$(head -n 1 <<<"$missing" | sed 's/%/\\x/g')")):" \
+             "no $arch sysroot of Debian $release from this mirror" >&2
+        rm -rf "$state"
+        exit 3
+    fi
+    exit 1
+fi
 
 # Unpack into a scratch folder and move it into place only when every package is in, so that an
 # interrupted run leaves no half sysroot behind.

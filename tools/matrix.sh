@@ -21,7 +21,8 @@
 #   differential: kestrel.jvmtests.DifferentialRun, random calls of every library against the
 #                 Java reference formulas, in a JVM of the cell's architecture under -Xcheck:jni
 #                 (tools/java-for runs the foreign ones).
-# Prints one line per cell and exits with status 1 if any cell fails; logs in build/matrix.
+# Prints one line per cell, ending in its verdict (ok, FAILED, or skipped for the JVMs of a release
+# that the mirror does not serve), and exits with status 1 if any cell fails; logs in build/matrix.
 # The x86-64 cells are named after the compiler's major version (x86_64-gcc14-O3), so that each
 # line says which release's compiler gave it.
 # Usage: tools/matrix.sh [--all-architectures] [calls per library, default 100000]
@@ -101,6 +102,21 @@ mapfile -t shape_only < <(selected_architectures "${shape_only[@]}")
 releases_of() {
     awk -v arch="$1" '$1 == arch {gsub(",", " ", $5); print $5}' cmake/toolchains/architectures
 }
+# release_setup <arch> <release>: the sysroot of a release's JVMs besides the build release's. One
+# that the mirror does not serve (tools/cross-setup.sh's status 3) is no failure: its JVMs' line
+# says why they did not run.
+release_setup() {
+    local log=$root/sysroot-$1-$2.log status=0
+    rm -f "$root/not-served-$1-$2"
+    tools/cross-setup.sh --release "$2" "$1" >"$log" 2>&1 || status=$?
+    if ((status == 3)); then
+        grep '^cross-setup: ' "$log" | tail -n 1 >"$root/not-served-$1-$2"
+    elif ((status != 0)); then
+        echo "failed: tools/cross-setup.sh --release $2 $1" >&2
+        tail -n 40 "$log" >&2
+        return 1
+    fi
+}
 # The sysroots first, all at once (downloads, mostly), then the test programs and jars: x86-64
 # from the release preset, the others from their own presets.
 start=$SECONDS
@@ -110,7 +126,7 @@ for arch in "${suites[@]}"; do
     setups+=($!)
     if ((all)); then
         for release in $(releases_of "$arch" | cut -s -d' ' -f2-); do
-            quiet "$root/sysroot-$arch-$release.log" tools/cross-setup.sh --release "$release" "$arch" &
+            release_setup "$arch" "$release" &
             setups+=($!)
         done
     fi
@@ -166,6 +182,11 @@ preset_suites() {
     if ((all)) && [[ $no_jvm != *" $arch "* ]]; then
         local release jdk first=1
         for release in $(releases_of "$arch"); do
+            if [[ -e $root/not-served-$arch-$release ]]; then
+                printf '%-24s %s  skipped\n' "$arch-$release" \
+                    "JVM suites in Debian $release's JVMs not run: $(sed 's/^cross-setup: //' "$root/not-served-$arch-$release")"
+                continue
+            fi
             for jdk in $(jdks_in "$arch" "$release"); do
                 if ((first)); then
                     first=0
@@ -336,7 +357,7 @@ failed=0
 for name in "${names[@]}"; do
     while IFS= read -r line; do
         echo "$line"
-        [[ $line == *" ok" ]] || failed=1
+        [[ $line == *" ok" || $line == *" skipped" ]] || failed=1
     done <"$root/$name.result"
 done
 if ((failed)); then

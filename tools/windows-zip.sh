@@ -1,17 +1,23 @@
 #!/usr/bin/env bash
 # windows-zip.sh <staged folder> <output .zip> <source tree>: packs the staged folder (one folder
 # inside it: the package's top) into a zip that two builds give byte for byte the same. Every
-# entry has the time SOURCE_DATE_EPOCH (default: the source tree's last commit), fixed
-# permissions and no extra fields, in sorted order; our jars, whose entries the JDK's jar
-# stamps with the build time, are packed again the same way, their manifest first.
+# entry has the time SOURCE_DATE_EPOCH (default: the source tree's last commit, else the date of
+# debian/changelog's newest entry), fixed permissions and no extra fields, in sorted order; our
+# jars, whose entries the JDK's jar stamps with the build time, are packed again the same way,
+# their manifest first.
 # The zip is written beside its final name and renamed into place.
 set -euo pipefail
 staged=$1 output=$2 source=$3
 if [[ -z ${SOURCE_DATE_EPOCH:-} ]]; then
-    SOURCE_DATE_EPOCH=$(git -C "$source" log -1 --format=%ct 2>/dev/null) || {
-        echo "windows-zip: set SOURCE_DATE_EPOCH (the source tree is no git clone)" >&2
-        exit 1
-    }
+    # Without git (a source tarball, a machine with no git), the newest entry of debian/changelog,
+    # as Debian's own package builds take it.
+    changed=$(sed -n '0,/^ -- .*>  /s/^ -- .*>  //p' "$source/debian/changelog" 2>/dev/null || true)
+    SOURCE_DATE_EPOCH=$(git -C "$source" log -1 --format=%ct 2>/dev/null) \
+        || { [[ -n $changed ]] && SOURCE_DATE_EPOCH=$(date -d "$changed" +%s); } \
+        || {
+            echo "windows-zip: set SOURCE_DATE_EPOCH (no git log of $source, no date in its debian/changelog)" >&2
+            exit 1
+        }
 fi
 export TZ=UTC LC_ALL=C  # zip stores local times; sort by bytes
 

@@ -28,6 +28,8 @@ if [[ ! -x $release/tests/differential/differential_run ]]; then
     cmake --build "$release" --target differential_run
 fi
 
+# mingw-w64 and wine first: the server below is wine's.
+tools/setup.sh --packages-only windows-x64
 WINEPREFIX=$(mktemp -d /tmp/kestrel-wine.XXXXXX)/prefix
 export WINEPREFIX
 stop_wine() {
@@ -40,7 +42,6 @@ trap stop_wine EXIT
 mkdir -p "$WINEPREFIX"
 wineserver -p
 
-tools/setup.sh --packages-only windows-x64
 # The test programs run in this script's prefix (WINEPREFIX), not the build tree's.
 cmake --preset windows-x64 -DKESTREL_REFERENCE_BUILD="$PWD/$release" >/dev/null
 if ((all)); then
@@ -65,9 +66,14 @@ fi
 
 # The zip from a second build folder must have the same bytes.
 again=build/windows-x64-again
-cmake -S . -B "$again" --preset windows-x64 >/dev/null
-cmake --build "$again" --target windows-zip >/dev/null
-cmake --build "$build" --target windows-zip >/dev/null
+# quietly <command>...: its output only if it fails (ninja prints a failed command's on stdout).
+quietly() {
+    local output
+    output=$("$@" 2>&1) || { echo "$output" >&2; return 1; }
+}
+quietly cmake -S . -B "$again" --preset windows-x64
+quietly cmake --build "$again" --target windows-zip
+quietly cmake --build "$build" --target windows-zip
 zip=$(cd "$build" && ls kestrel-native-blocks-*-windows-x64.zip)
 sha256sum "$build/$zip" "$again/$zip"
 if ! cmp -s "$build/$zip" "$again/$zip"; then
