@@ -1,10 +1,11 @@
 #!/usr/bin/env bash
 # Runs the shell sessions that a markdown file shows and compares their output with the text.
-# Usage: tests/docs/docs-test.sh --source DIR (--build DIR | --installed) FILE.md...
+# Usage: tests/docs/docs-test.sh --source DIR (--build DIR | --installed) [FILE.md...]
 #   --source DIR  the source tree: each session starts in a fresh copy of it
 #   --build DIR   the release build tree, which the copy holds as build/release; runs every
 #                 console block but those marked installed
 #   --installed   runs only the blocks marked installed (the Debian packages are installed here)
+#   FILE.md       the pages to run (default: README.md and every page under docs/ of the source)
 #
 # A file is one session, in one bash, with no LANG and only PATH and a fresh HOME set. A
 # ```console block holds commands, each a line starting "$ " (a line ending in \ goes on), and
@@ -20,7 +21,7 @@
 # the status is 1 if any differs or a file breaks these rules, 2 on bad usage.
 set -euo pipefail
 
-usage="usage: tests/docs/docs-test.sh --source DIR (--build DIR | --installed) FILE.md..."
+usage="usage: tests/docs/docs-test.sh --source DIR (--build DIR | --installed) [FILE.md...]"
 source_dir= build_dir= installed=false files=()
 while (($#)); do
     case $1 in
@@ -31,13 +32,17 @@ while (($#)); do
         *) files+=("$1"); shift ;;
     esac
 done
-[[ -n $source_dir && ${#files[@]} -gt 0 ]] || { echo "$usage" >&2; exit 2; }
+[[ -n $source_dir ]] || { echo "$usage" >&2; exit 2; }
 if [[ -n $build_dir && $installed == true || -z $build_dir && $installed == false ]]; then
     echo "$usage" >&2
     exit 2
 fi
 source_dir=$(cd "$source_dir" && pwd -P)
 [[ -z $build_dir ]] || build_dir=$(cd "$build_dir" && pwd -P)
+if ((${#files[@]} == 0)); then
+    files=("$source_dir/README.md")
+    mapfile -t -O 1 files < <(find "$source_dir/docs" -name '*.md' | LC_ALL=C sort)
+fi
 
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
