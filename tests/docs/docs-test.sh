@@ -46,6 +46,14 @@ fi
 
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
+# Stopped (ctest's timeout, Ctrl-C), it stops the session that runs, and removes its scratch folder.
+session_group=
+stop() {
+    [[ -z $session_group ]] || kill -- "-$session_group" 2>/dev/null || true
+    exit "$1"
+}
+trap 'stop 143' TERM
+trap 'stop 130' INT
 
 # The name a report gives a file: relative to the source tree where it lies in it.
 shown_name() {
@@ -189,8 +197,12 @@ session() {
         mkdir -p "$dir/build"
         ln -s "$build_dir" "$dir/build/release"
     fi
-    (cd "$dir" && env -i PATH=/usr/local/bin:/usr/bin:/bin HOME="$dir/home" \
-        bash --noprofile --norc -c "__docs_status=0; $(<"$script")" bash) >"$work/session.log" 2>&1 || true
+    # In a process group of its own, which stop() ends whole.
+    (cd "$dir" && exec setsid env -i PATH=/usr/local/bin:/usr/bin:/bin HOME="$dir/home" \
+        bash --noprofile --norc -c "__docs_status=0; $(<"$script")" bash) >"$work/session.log" 2>&1 &
+    session_group=$!
+    wait "$session_group" || true
+    session_group=
     if [[ -s $work/session.log ]]; then
         echo "$name: the session itself printed:"
         cat "$work/session.log"
