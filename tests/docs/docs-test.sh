@@ -189,7 +189,8 @@ session() {
         esac
     done <"$file"
     $in_fence && rule "$name" "$number" "the fence opened above is not closed"
-    ((count > 0 || file_count > 0)) || return 0
+    # A page with no command to run here needs no session.
+    ((count > 0)) || return 0
 
     # The session's folder: the source tree as a clone holds it, the build tree as build/release.
     (cd "$source_dir" && tar --exclude=./build --exclude=./.git -cf - .) | (cd "$dir" && tar -xf -)
