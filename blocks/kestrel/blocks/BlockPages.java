@@ -39,8 +39,11 @@ public final class BlockPages {
     private BlockPages() {
     }
 
-    /** The page's text with each generated table written again from the catalogue. */
-    static String page(Block<?> block, String text) {
+    /**
+     * The page's text with each generated table written again from the catalogue;
+     * IllegalArgumentException, naming the page and the line, when its markers are amiss.
+     */
+    public static String page(Block<?> block, String text) {
         Map<String, String> tables = Map.of("exports", exports(block), "parameters", parameters(block));
         StringBuilder page = new StringBuilder();
         List<String> lines = text.lines().toList();
