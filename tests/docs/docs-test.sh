@@ -99,10 +99,20 @@ matches() {
     return 0
 }
 
+# The lines that open and close a fence, and the comment that says more about the next block.
+fence_opening='^([[:space:]]*)(```+)[[:space:]]*([^[:space:]`]*)'
+fence_closing='^[[:space:]]*(```+)[[:space:]]*$'
+note_comment='^[[:space:]]*<!--[[:space:]]*docs-test:[[:space:]]*(.*[^[:space:]])[[:space:]]*-->[[:space:]]*$'
+
+# runs_here MODE: whether a console block of MODE (run or installed) runs in this mode of the runner.
+runs_here() {
+    [[ $1 == run && -n $build_dir || $1 == installed && $installed == true ]]
+}
+
 failures=0
 # rule FILE LINE TEXT: a break of the docs' conventions, which fails the run.
 rule() {
-    echo "$1:$2: $3"
+    echo "$1:$2: ${*:3}"
     failures=$((failures + 1))
 }
 
@@ -123,27 +133,30 @@ session() {
     while IFS= read -r line || [[ -n $line ]]; do
         number=$((number + 1))
         if ! $in_fence; then
-            if [[ $line =~ ^([[:space:]]*)(\`\`\`+)[[:space:]]*([^[:space:]\`]*) ]]; then
+            if [[ $line =~ $fence_opening ]]; then
                 in_fence=true indent=${BASH_REMATCH[1]} fence=${BASH_REMATCH[2]} kind=${BASH_REMATCH[3]}
                 mode=run target=
                 if ((note_line == number - 1)) && [[ -n $note ]]; then
                     case $note in
                         skip:*[^[:space:]]*) mode=skip ;;
-                        skip*) rule "$name" "$note_line" "a skipped block says why: <!-- docs-test: skip: REASON -->" ;;
+                        skip*) rule "$name" "$note_line" "a skipped block says why: <!-- docs-test: skip: REASON -->"
+                            ;;
                         installed) mode=installed ;;
                         file\ *) mode=file target=${note#file }; target=${target%"${target##*[![:space:]]}"} ;;
-                        *) rule "$name" "$note_line" "unknown docs-test comment '$note' (skip: REASON, installed, or file NAME)" ;;
+                        *) rule "$name" "$note_line" \
+                               "unknown docs-test comment '$note' (skip: REASON, installed, or file NAME)" ;;
                     esac
                 fi
                 note=
                 if $user_doc && [[ $kind == @(sh|bash|shell) ]]; then
-                    rule "$name" "$number" "a \`\`\`$kind block: show a command as \`\`\`console (the docs test runs it), other text as \`\`\`text"
+                    rule "$name" "$number" "a \`\`\`$kind block: show a command as \`\`\`console" \
+                        "(the docs test runs it), other text as \`\`\`text"
                 fi
                 if [[ $mode == file ]]; then
                     file_count=$((file_count + 1)) body=$work/files/$file_count
                     : >"$body"
                     printf 'mkdir -p -- "$(dirname -- %q)" && cp -- %q %q\n' "$target" "$body" "$target" >>"$script"
-                elif [[ $kind == console ]] && [[ $mode == run && -n $build_dir || $mode == installed && $installed == true ]]; then
+                elif [[ $kind == console ]] && runs_here "$mode"; then
                     mode=console
                 else
                     mode=ignore
@@ -151,7 +164,7 @@ session() {
                 current=-1
                 continue
             fi
-            if [[ $line =~ ^[[:space:]]*\<!--[[:space:]]*docs-test:[[:space:]]*(.*[^[:space:]])[[:space:]]*--\>[[:space:]]*$ ]]; then
+            if [[ $line =~ $note_comment ]]; then
                 note=${BASH_REMATCH[1]} note_line=$number
             elif [[ -n $note ]]; then
                 rule "$name" "$note_line" "a docs-test comment stands on the line just before a fence"
@@ -159,7 +172,7 @@ session() {
             fi
             continue
         fi
-        if [[ $line =~ ^[[:space:]]*(\`\`\`+)[[:space:]]*$ && ${BASH_REMATCH[1]} == "$fence" ]]; then
+        if [[ $line =~ $fence_closing && ${BASH_REMATCH[1]} == "$fence" ]]; then
             in_fence=false
             continue
         fi

@@ -151,7 +151,8 @@ public final class BlockPages {
         for (Parameter<?> parameter : block.parameters()) {
             String name = "`" + parameter.name() + "`";
             String field = "the field";
-            String setBy = parameter.isField() ? field : parameter.hasSetter() ? "`" + parameter.setterName() + "`" : "";
+            String setBy = parameter.isField() ? field
+                    : parameter.hasSetter() ? "`" + parameter.setterName() + "`" : "";
             if (block.settableParameters().contains(parameter.name())) {
                 setBy += (setBy.isEmpty() ? "" : ", ") + "`blockrun --set " + parameter.name() + "=…`";
             }

@@ -22,10 +22,12 @@ class BlockPagesTest {
                 + "\n\nbetween\n\n" + BEGIN + "parameters -->\n" + END + "\nprose after\n";
         String page = BlockPages.page(Blocks.named("scaler"), stale);
         assertTrue(page.startsWith("# scaler\n\nprose before\n" + BEGIN + "exports -->\n| Java method |"), page);
-        assertTrue(page.contains("| `setGain(double)`, `getGain()` | the parameter gain |\n" + "| `ErrorStatus()` |"), page);
+        assertTrue(page.contains("| `setGain(double)`, `getGain()` | the parameter gain |\n| `ErrorStatus()` |"),
+                page);
         assertTrue(!page.contains("an old row"), page);
         assertTrue(page.contains(END + "\n\nbetween\n\n" + BEGIN + "parameters -->\n| name |"), page);
-        assertTrue(page.contains("| `gain` | 1.22 | `initGain`'s value | `setGain`, `blockrun --set gain=…` | `getGain()` |"), page);
+        assertTrue(page.contains(
+                "| `gain` | 1.22 | `initGain`'s value | `setGain`, `blockrun --set gain=…` | `getGain()` |"), page);
         assertTrue(page.endsWith(END + "\nprose after\n"), page);
         assertEquals(page, BlockPages.page(Blocks.named("scaler"), page));
     }
