@@ -46,6 +46,14 @@ fi
 
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
+# Stopped (ctest's timeout, Ctrl-C), it stops the session that runs, and removes its scratch folder.
+session_group=
+stop() {
+    [[ -z $session_group ]] || kill -- "-$session_group" 2>/dev/null || true
+    exit "$1"
+}
+trap 'stop 143' TERM
+trap 'stop 130' INT
 
 # The name a report gives a file: relative to the source tree where it lies in it.
 shown_name() {
@@ -91,10 +99,20 @@ matches() {
     return 0
 }
 
+# The lines that open and close a fence, and the comment that says more about the next block.
+fence_opening='^([[:space:]]*)(```+)[[:space:]]*([^[:space:]`]*)'
+fence_closing='^[[:space:]]*(```+)[[:space:]]*$'
+note_comment='^[[:space:]]*<!--[[:space:]]*docs-test:[[:space:]]*(.*[^[:space:]])[[:space:]]*-->[[:space:]]*$'
+
+# runs_here MODE: whether a console block of MODE (run or installed) runs in this mode of the runner.
+runs_here() {
+    [[ $1 == run && -n $build_dir || $1 == installed && $installed == true ]]
+}
+
 failures=0
 # rule FILE LINE TEXT: a break of the docs' conventions, which fails the run.
 rule() {
-    echo "$1:$2: $3"
+    echo "$1:$2: ${*:3}"
     failures=$((failures + 1))
 }
 
@@ -115,27 +133,30 @@ session() {
     while IFS= read -r line || [[ -n $line ]]; do
         number=$((number + 1))
         if ! $in_fence; then
-            if [[ $line =~ ^([[:space:]]*)(\`\`\`+)[[:space:]]*([^[:space:]\`]*) ]]; then
+            if [[ $line =~ $fence_opening ]]; then
                 in_fence=true indent=${BASH_REMATCH[1]} fence=${BASH_REMATCH[2]} kind=${BASH_REMATCH[3]}
                 mode=run target=
                 if ((note_line == number - 1)) && [[ -n $note ]]; then
                     case $note in
                         skip:*[^[:space:]]*) mode=skip ;;
-                        skip*) rule "$name" "$note_line" "a skipped block says why: <!-- docs-test: skip: REASON -->" ;;
+                        skip*) rule "$name" "$note_line" "a skipped block says why: <!-- docs-test: skip: REASON -->"
+                            ;;
                         installed) mode=installed ;;
                         file\ *) mode=file target=${note#file }; target=${target%"${target##*[![:space:]]}"} ;;
-                        *) rule "$name" "$note_line" "unknown docs-test comment '$note' (skip: REASON, installed, or file NAME)" ;;
+                        *) rule "$name" "$note_line" \
+                               "unknown docs-test comment '$note' (skip: REASON, installed, or file NAME)" ;;
                     esac
                 fi
                 note=
                 if $user_doc && [[ $kind == @(sh|bash|shell) ]]; then
-                    rule "$name" "$number" "a \`\`\`$kind block: show a command as \`\`\`console (the docs test runs it), other text as \`\`\`text"
+                    rule "$name" "$number" "a \`\`\`$kind block: show a command as \`\`\`console" \
+                        "(the docs test runs it), other text as \`\`\`text"
                 fi
                 if [[ $mode == file ]]; then
                     file_count=$((file_count + 1)) body=$work/files/$file_count
                     : >"$body"
                     printf 'mkdir -p -- "$(dirname -- %q)" && cp -- %q %q\n' "$target" "$body" "$target" >>"$script"
-                elif [[ $kind == console ]] && [[ $mode == run && -n $build_dir || $mode == installed && $installed == true ]]; then
+                elif [[ $kind == console ]] && runs_here "$mode"; then
                     mode=console
                 else
                     mode=ignore
@@ -143,7 +164,7 @@ session() {
                 current=-1
                 continue
             fi
-            if [[ $line =~ ^[[:space:]]*\<!--[[:space:]]*docs-test:[[:space:]]*(.*[^[:space:]])[[:space:]]*--\>[[:space:]]*$ ]]; then
+            if [[ $line =~ $note_comment ]]; then
                 note=${BASH_REMATCH[1]} note_line=$number
             elif [[ -n $note ]]; then
                 rule "$name" "$note_line" "a docs-test comment stands on the line just before a fence"
@@ -151,7 +172,7 @@ session() {
             fi
             continue
         fi
-        if [[ $line =~ ^[[:space:]]*(\`\`\`+)[[:space:]]*$ && ${BASH_REMATCH[1]} == "$fence" ]]; then
+        if [[ $line =~ $fence_closing && ${BASH_REMATCH[1]} == "$fence" ]]; then
             in_fence=false
             continue
         fi
@@ -181,7 +202,8 @@ session() {
         esac
     done <"$file"
     $in_fence && rule "$name" "$number" "the fence opened above is not closed"
-    ((count > 0 || file_count > 0)) || return 0
+    # A page with no command to run here needs no session.
+    ((count > 0)) || return 0
 
     # The session's folder: the source tree as a clone holds it, the build tree as build/release.
     (cd "$source_dir" && tar --exclude=./build --exclude=./.git -cf - .) | (cd "$dir" && tar -xf -)
@@ -189,8 +211,12 @@ session() {
         mkdir -p "$dir/build"
         ln -s "$build_dir" "$dir/build/release"
     fi
-    (cd "$dir" && env -i PATH=/usr/local/bin:/usr/bin:/bin HOME="$dir/home" \
-        bash --noprofile --norc -c "__docs_status=0; $(<"$script")" bash) >"$work/session.log" 2>&1 || true
+    # In a process group of its own, which stop() ends whole.
+    (cd "$dir" && exec setsid env -i PATH=/usr/local/bin:/usr/bin:/bin HOME="$dir/home" \
+        bash --noprofile --norc -c "__docs_status=0; $(<"$script")" bash) >"$work/session.log" 2>&1 &
+    session_group=$!
+    wait "$session_group" || true
+    session_group=
     if [[ -s $work/session.log ]]; then
         echo "$name: the session itself printed:"
         cat "$work/session.log"

@@ -39,8 +39,11 @@ public final class BlockPages {
     private BlockPages() {
     }
 
-    /** The page's text with each generated table written again from the catalogue. */
-    static String page(Block<?> block, String text) {
+    /**
+     * The page's text with each generated table written again from the catalogue;
+     * IllegalArgumentException, naming the page and the line, when its markers are amiss.
+     */
+    public static String page(Block<?> block, String text) {
         Map<String, String> tables = Map.of("exports", exports(block), "parameters", parameters(block));
         StringBuilder page = new StringBuilder();
         List<String> lines = text.lines().toList();
@@ -148,7 +151,8 @@ public final class BlockPages {
         for (Parameter<?> parameter : block.parameters()) {
             String name = "`" + parameter.name() + "`";
             String field = "the field";
-            String setBy = parameter.isField() ? field : parameter.hasSetter() ? "`" + parameter.setterName() + "`" : "";
+            String setBy = parameter.isField() ? field
+                    : parameter.hasSetter() ? "`" + parameter.setterName() + "`" : "";
             if (block.settableParameters().contains(parameter.name())) {
                 setBy += (setBy.isEmpty() ? "" : ", ") + "`blockrun --set " + parameter.name() + "=…`";
             }

@@ -46,7 +46,8 @@ class ManPageTest {
                 if (option.hidden()) {
                     assertFalse(page.contains(roff), "the page shows the hidden " + name);
                 } else {
-                    assertTrue(options.contains(".TP\n" + roff) || options.contains(", " + roff), "OPTIONS lacks " + name);
+                    assertTrue(options.contains(".TP\n" + roff) || options.contains(", " + roff),
+                            "OPTIONS lacks " + name);
                 }
             }
         }

@@ -149,7 +149,8 @@ class OptionsTest {
                             cells.get(3), block.name() + "." + parameter.name());
                 }
             }
-            assertEquals("", lines.get(header + 1 + rows.size()), block.name() + ": a row more than the catalogue has");
+            assertEquals("", lines.get(header + 1 + rows.size()),
+                    block.name() + ": a row more than the catalogue has");
         }
     }
 
