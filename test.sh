@@ -28,7 +28,8 @@
 #                 (tools/windows.sh); --all-architectures: also the native tests under wine
 #   packages      the Debian packages (dpkg-buildpackage, amd64 and a cross build for arm64):
 #                 built twice to the same bytes, lintian --pedantic, both architectures side by
-#                 side, then (on CI) apt-get install from a local repository, upgrade, purge;
+#                 side, then (on CI) apt-get install from a local repository, the docs' examples
+#                 marked installed (tests/docs/docs-test.sh --installed), upgrade, purge;
 #                 --all-architectures: the packages of every Debian 12 architecture, each checked
 #                 as arm64's and loaded in its own JVM (tools/package-check.sh all)
 #   bench         both benchmarks in their quick mode: they still run (figures are not judged)

@@ -2,7 +2,8 @@
 #   COMMAND     the generator, a list; the scratch folder is appended as its last argument
 #   COMMITTED   the folder of the committed files
 #   SCRATCH     a folder to write into (emptied first)
-#   GLOB        which files count, relative to both folders (e.g. *.csv or */*.svg)
+#   GLOB        which files count, relative to both folders (e.g. *.csv or */*.svg); a list of
+#               such patterns is passed as -DGLOB=a.md|b.md
 #   REGENERATE  the command that brings the committed files up to date, for the message
 cmake_minimum_required(VERSION 3.25)
 
@@ -19,8 +20,11 @@ if(NOT status EQUAL 0)
   message(FATAL_ERROR "The generator failed (${status}): ${COMMAND} ${SCRATCH}")
 endif()
 
-file(GLOB_RECURSE committed RELATIVE "${COMMITTED}" "${COMMITTED}/${GLOB}")
-file(GLOB_RECURSE generated RELATIVE "${SCRATCH}" "${SCRATCH}/${GLOB}")
+string(REPLACE "|" ";" patterns "${GLOB}")
+list(TRANSFORM patterns PREPEND "${COMMITTED}/" OUTPUT_VARIABLE committed_patterns)
+list(TRANSFORM patterns PREPEND "${SCRATCH}/" OUTPUT_VARIABLE generated_patterns)
+file(GLOB_RECURSE committed RELATIVE "${COMMITTED}" ${committed_patterns})
+file(GLOB_RECURSE generated RELATIVE "${SCRATCH}" ${generated_patterns})
 list(SORT committed)
 list(SORT generated)
 set(problems)

@@ -63,8 +63,9 @@ install(DIRECTORY ${PROJECT_SOURCE_DIR}/examples/
   FILES_MATCHING PATTERN "worked.*.csv"
   PATTERN generator EXCLUDE)
 
-# The block pages with their plots, which blockrun help BLOCK names.
+# The user guides and the block pages with their plots, which blockrun help BLOCK names; the
+# maintainers' pages (docs/dev) stay in the source tree.
 install(DIRECTORY ${PROJECT_SOURCE_DIR}/docs/
   DESTINATION ${KESTREL_INSTALL_DOCDIR}/docs
   COMPONENT runner
-  FILES_MATCHING PATTERN "*.md" REGEX "/plots/[^/]*\\.svg$")
+  FILES_MATCHING PATTERN "*.md" REGEX "/plots/[^/]*\\.svg$" PATTERN dev EXCLUDE)

@@ -7,7 +7,7 @@
 # /etc/apt/sources.list.d/kestrel.list:
 #     deb [trusted=yes] file:/absolute/path/to/REPO ./
 # [trusted=yes] takes the files unsigned, for a repository on the machine itself. To serve it to
-# others, sign the Release file with your own key (see README, "A local apt repository").
+# others, sign the Release file with your own key (see docs/install.md, "A local apt repository").
 set -euo pipefail
 repo=${1:?usage: tools/apt-repo.sh REPO [DEB…]}
 shift

@@ -22,7 +22,8 @@
 #   the packages go into a flat apt repository (tools/apt-repo.sh) and `apt-get install
 #   kestrel-blockrun` installs them by name from it; the installed blockrun passes its reference and
 #   the check its manual page describes (tests/install_self_check.cmake), a Java program loads
-#   every library with no -Djava.library.path; with arm64 built,
+#   every library with no -Djava.library.path, the docs' blocks marked installed print what they show
+#   (tests/docs/docs-test.sh --installed); with arm64 built,
 #   libkestrel-blocks-jni:arm64 installs beside the amd64 one and the arm64 JVM finds its own;
 #   then a newer version of them in the repository reaches the machine by `apt-get upgrade`, and `apt-get
 #   purge` leaves no file behind and keeps what apt pulled in.
@@ -413,6 +414,8 @@ install_check() {
     self_check /usr
     echo "--- a Java program loads every library with no -Djava.library.path"
     load_installed java x86_64-linux-gnu
+    echo "--- the docs' examples marked installed, with these packages"
+    tests/docs/docs-test.sh --source "$source" --installed || fail "the docs' installed examples print other than they show"
 
     if [[ -n ${libs_deb_arm64:-} ]]; then
         echo "--- apt-get install libkestrel-blocks-jni:arm64 beside the amd64 one"

@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # What CI proves in a fresh root of a release (tools/fresh-root.sh trixie tools/root-checks.sh):
-#   1. the README's main command, ./run.sh, with the release's default JDK and compilers;
+#   1. the main command, ./run.sh, with the release's default JDK and compilers;
 #   2. the x86-64 cells of the toolchain matrix with the release's GCC and clang (calls per
 #      library: $KESTREL_ROOT_MATRIX_CALLS, default 20000), on the default JDK;
 #   3. the jvm and blockrun suites, built with the release's default JDK, on it and on every

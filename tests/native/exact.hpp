@@ -1,9 +1,9 @@
 #pragma once
-// Comparison of doubles by the one rule README's "Which NaN" states: no tolerance ever, every
-// value bit for bit (the sign of a zero included), except a NaN that a formula computes, which
-// any NaN matches. EXPECT_SAME_BITS holds a value to all its 64 bits: what a block only moves or
-// must leave alone, and every result that is not a NaN. EXPECT_SAME_RESULT is for a computed
-// value: the same, but where a NaN is expected (computedNan) any NaN passes.
+// Comparison of doubles by the one rule that "Which NaN" in docs/guarantees.md states: no tolerance
+// ever, every value bit for bit (the sign of a zero included), except a NaN that a formula
+// computes, which any NaN matches. EXPECT_SAME_BITS holds a value to all its 64 bits: what a block
+// only moves or must leave alone, and every result that is not a NaN. EXPECT_SAME_RESULT is for a
+// computed value: the same, but where a NaN is expected (computedNan) any NaN passes.
 
 #include <gtest/gtest.h>
 #include <jni.h>

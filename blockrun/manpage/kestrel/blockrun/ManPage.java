@@ -82,10 +82,13 @@ final class ManPage {
         return roff.toString();
     }
 
-    /** Each option as --help lists it, its defaults filled in. */
+    /** Each option as --help lists it, its defaults filled in; a hidden one (a worker's) is left out. */
     private static String options(CommandSpec model) {
         StringBuilder roff = new StringBuilder();
         for (OptionSpec option : model.options()) {
+            if (option.hidden()) {
+                continue;
+            }
             roff.append(".TP\n");
             String[] names = option.names();
             StringBuilder head = new StringBuilder();

@@ -11,6 +11,7 @@ import java.util.List;
 import java.util.regex.Pattern;
 
 import kestrel.blocks.Blocks;
+import kestrel.blocks.Parameter;
 
 import org.junit.jupiter.api.Test;
 import org.junit.jupiter.params.ParameterizedTest;
@@ -117,6 +118,44 @@ class OptionsTest {
         String page = help.substring(help.indexOf("\nPage: ") + 7).strip();
         assertTrue(reference.endsWith("examples/" + name + "/worked.reference.csv"), reference);
         assertTrue(page.endsWith("docs/" + name + ".md"), page);
+    }
+
+    /**
+     * Every block's help, added ones too, lists each signal and each parameter of its catalogue
+     * entry, in the catalogue's order, with the setter and the getter that the catalogue names.
+     */
+    @Test
+    void blockHelpShowsEverySignalAndParameter() {
+        for (kestrel.blocks.Block<?> block : Blocks.all()) {
+            List<String> lines = output("help", block.name()).lines().toList();
+            assertTrue(lines.contains("Inputs:  " + names(block.inputs())), block.name() + ": inputs");
+            assertTrue(lines.contains("Outputs: " + names(block.outputs())), block.name() + ": outputs");
+            assertTrue(lines.contains("States:  " + names(block.states())), block.name() + ": states");
+            if (block.parameters().isEmpty()) {
+                assertTrue(lines.contains("Parameters: none"), block.name() + ": no parameters");
+                continue;
+            }
+            int header = lines.indexOf("Parameters:") + 1;
+            assertTrue(header > 0, block.name() + ": no parameters table");
+            List<String> rows = lines.subList(header + 1, header + 1 + block.parameters().size());
+            for (int i = 0; i < rows.size(); i++) {
+                Parameter<?> parameter = block.parameters().get(i);
+                List<String> cells = Arrays.asList(rows.get(i).strip().split(" {2,}"));
+                assertEquals(parameter.name(), cells.get(0), block.name() + ": row " + i);
+                if (!parameter.isField()) {
+                    assertEquals(parameter.hasSetter() ? parameter.setterName() + "(double)" : "(cannot be set)",
+                            cells.get(2), block.name() + "." + parameter.name());
+                    assertEquals(parameter.hasGetter() ? parameter.getterName() + "()" : "-",
+                            cells.get(3), block.name() + "." + parameter.name());
+                }
+            }
+            assertEquals("", lines.get(header + 1 + rows.size()),
+                    block.name() + ": a row more than the catalogue has");
+        }
+    }
+
+    private static String names(List<String> names) {
+        return names.isEmpty() ? "none" : String.join(", ", names);
     }
 
     /** The blocks the help's texts are pinned for; a block added to the catalogue later is left out. */

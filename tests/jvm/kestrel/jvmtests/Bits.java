@@ -53,8 +53,9 @@ final class Bits {
 
     /**
      * Whether {@code actual} is the result {@code expected} of a formula, by the one rule of
-     * README's "Which NaN": the same 64 bits, except that any NaN matches an expected NaN, whose
-     * sign and payload IEEE 754 leaves to the CPU and to the compiler's order of operands. A
+     * "Which NaN" in docs/guarantees.md: the same 64 bits, except that any NaN matches an
+     * expected NaN, whose sign and payload IEEE 754 leaves to the CPU and to the compiler's
+     * order of operands. A
      * value that a library only moves, or must leave alone, is held to all its bits by
      * {@link #assertBits(double, double, String)} instead.
      */
