@@ -67,6 +67,9 @@ if [[ -n $version ]]; then
 fi
 
 options=(-us -uc)
+# dpkg-buildpackage's own default job count is every processor of the machine, not those that
+# this run may use (taskset, a container's CPU set), which nproc counts.
+[[ " ${DEB_BUILD_OPTIONS:-} " == *" parallel="* ]] || options+=("-J$(nproc)")
 if [[ $arch == "$(dpkg --print-architecture)" ]]; then
     options+=(-b)
 else

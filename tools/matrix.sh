@@ -147,18 +147,24 @@ while read -r name _ java_class; do class[$name]=${java_class##*.}; done <build/
 quick() {
     ((!all))
 }
+# The presets all at once: each configure runs on one core, which the others' builds fill.
+builds=()
 for arch in "${suites[@]}"; do
     if quick "$arch"; then
         # The libraries, the shape probes and the jars of the JVM suites, not the native test
         # programs.
         probes=(shape_probe_fused)
         [[ $arch == i386 ]] && probes+=(shape_probe_x87)
-        quiet "$root/setup-$arch.log" cmake --preset "$arch"
-        quiet "$root/setup-$arch.log" cmake --build --preset "$arch" \
-            --target "${libraries[@]}" "${probes[@]}" kestrel-host kestrel-reference kestrel-jvm-tests
+        { quiet "$root/setup-$arch.log" cmake --preset "$arch" &&
+            quiet "$root/setup-$arch.log" cmake --build --preset "$arch" \
+                --target "${libraries[@]}" "${probes[@]}" kestrel-host kestrel-reference kestrel-jvm-tests; } &
     else
-        quiet "$root/setup-$arch.log" tools/setup.sh "$arch"
+        quiet "$root/setup-$arch.log" tools/setup.sh "$arch" &
     fi
+    builds+=($!)
+done
+for pid in "${builds[@]}"; do
+    wait "$pid" || { echo "toolchain matrix: a preset's build failed" >&2; exit 1; }
 done
 echo "toolchain matrix: seed $seed, $calls calls per library in each differential run" \
      "($cross_calls under qemu)"

@@ -376,7 +376,9 @@ class OutputTest {
             assertEquals(List.of(message), result.errLines());
             assertOldAndNothingElse(disk);
         } finally {
-            new ProcessBuilder("umount", disk.toString()).inheritIO().start().waitFor();
+            // Lazily: a process that another test thread starts at that moment inherits this
+            // JVM's open files for a while, and the disk is busy until it closes them.
+            new ProcessBuilder("umount", "--lazy", disk.toString()).inheritIO().start().waitFor();
         }
     }
 }
