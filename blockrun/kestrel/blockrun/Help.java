@@ -71,7 +71,8 @@ final class Help {
         text.append('\n')
                 .append("Inputs:  ").append(names(block.inputs())).append('\n')
                 .append("Outputs: ").append(names(block.outputs())).append('\n')
-                .append("States:  ").append(names(block.states())).append('\n');
+                .append("States:  ").append(block.states().isEmpty() ? "none that the block reports" : names(block.states()))
+                .append('\n');
         text.append('\n').append(parameters(block));
         text.append('\n').append("Worked example, ").append(block.exampleSamples()).append(" samples from t = ")
                 .append(block.exampleStartText()).append(" every ")

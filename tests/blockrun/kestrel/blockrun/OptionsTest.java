@@ -95,9 +95,9 @@ class OptionsTest {
                 + " | integratorGain  2        (cannot be set)   getIntegratorGain()",
         "slopeacc  | Inputs:  none | Outputs: y | startTime       20       setStartTime(double)  -",
         "lagdiff   | Inputs:  u0, u1 | States:  x | Parameters: none",
-        "scaler    | States:  none | gain      1.22     setGain(double)  getGain()"
+        "scaler    | States:  none that the block reports | gain      1.22     setGain(double)  getGain()"
                 + " | initGain  1.22     field initGain   field initGain",
-        "recur     | Inputs:  u | States:  none | Parameters: none",
+        "recur     | Inputs:  u | States:  none that the block reports | Parameters: none",
     })
     void blockHelpComesFromTheCatalogue(String name, String first, String second, String third) {
         String help = output("help", name);
@@ -130,7 +130,8 @@ class OptionsTest {
             List<String> lines = output("help", block.name()).lines().toList();
             assertTrue(lines.contains("Inputs:  " + names(block.inputs())), block.name() + ": inputs");
             assertTrue(lines.contains("Outputs: " + names(block.outputs())), block.name() + ": outputs");
-            assertTrue(lines.contains("States:  " + names(block.states())), block.name() + ": states");
+            String states = block.states().isEmpty() ? "none that the block reports" : names(block.states());
+            assertTrue(lines.contains("States:  " + states), block.name() + ": states");
             if (block.parameters().isEmpty()) {
                 assertTrue(lines.contains("Parameters: none"), block.name() + ": no parameters");
                 continue;
