@@ -67,11 +67,12 @@ abstract class Source {
 
         @Override
         double[] firstInputs(int inputs) {
-            double[] first = new double[inputs];
-            if (count > 0) {
-                stimulus.inputs(0, 0.0, first);
+            if (count == 0) {
+                return null;
             }
-            return count > 0 ? first : null;
+            double[] first = new double[inputs];
+            stimulus.inputs(0, 0.0, first);
+            return first;
         }
     }
 
