@@ -314,8 +314,16 @@ public final class BlockRun implements Callable<Integer> {
                 : "the --set values in force for sample 0 too";
     }
 
+    /** Prints {@code warning} as a warning line, if there is one. */
+    private void warnIfAny(String warning) {
+        if (warning != null) {
+            err.println("blockrun: warning: " + warning);
+        }
+    }
+
     /** Runs a loop's plan: every sample through both blocks, then each output put in place. */
     private int runLoop(LoopPlan plan) {
+        warnIfAny(plan.sampleZero);
         List<String> columns = plan.loop.columns();
         Outputs outputs = plan.outputs;
         Delivery delivery = new Delivery(columns, columns.subList(2, columns.size()), outputs.sinks, null, progress, 1,
@@ -369,6 +377,7 @@ public final class BlockRun implements Callable<Integer> {
 
     /** Runs the plan: every sample through the block, then each output put in place, and the verdict. */
     private int run(Plan plan) {
+        warnIfAny(plan.sampleZero);
         Outputs outputs = plan.outputs;
         boolean completed = false;
         try {

@@ -9,6 +9,7 @@ import kestrel.drive.Trace;
 
 import java.io.PrintStream;
 import java.util.ArrayList;
+import java.util.Collection;
 import java.util.List;
 import java.util.Map;
 
@@ -34,6 +35,8 @@ final class LoopPlan {
     final Loop loop;
     /** The result, the plot and the metrics; a loop compares nothing. */
     final Outputs outputs;
+    /** The warning that the controller's sample 0 runs with its defaults on an e not 0 ({@link SampleZero}), or null. */
+    final String sampleZero;
 
     private LoopPlan(Arguments a, Options options, PrintStream out, PrintStream err) {
         if (a.controller == null || a.plant == null) {
@@ -78,6 +81,7 @@ final class LoopPlan {
         double[][] series = SweepPlan.series(source, 1);
         time = series[0];
         r = series[1];
+        sampleZero = controllerAtSampleZero(controllerSettings.keySet());
         try {
             loop = new Loop(controller, controllerSettings, plant, plantSettings, order, samplePeriod,
                     new Trace(a.trace ? err : null));
@@ -92,6 +96,12 @@ final class LoopPlan {
                         "output"), List.of(List.of("r"), List.of("u"), List.of("y")), a.plotSignals, a.plotWindow,
                         err),
                 null, rows -> loop.metrics(rows, band), out, err);
+    }
+
+    /** The controller's {@link SampleZero} warning with values given for {@code given}: its e at sample 0 is r's. */
+    String controllerAtSampleZero(Collection<String> given) {
+        return SampleZero.warning("the controller " + controller.name(), controller, given, order, List.of("e"),
+                r.length > 0 ? new double[] {r[0]} : null, "start the set point r at 0");
     }
 
     static LoopPlan of(Arguments arguments, Options options, PrintStream out, PrintStream err) {

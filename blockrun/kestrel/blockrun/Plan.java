@@ -38,6 +38,8 @@ final class Plan {
     final boolean allowNonfinite;
     /** What drove the block, for the plot's title. */
     final String drive;
+    /** The warning that sample 0 runs with the defaults on an input not 0 ({@link SampleZero}), or null. */
+    final String sampleZero;
 
     private Plan(Arguments a, Options options, PrintStream out, PrintStream err) {
         if (a.block == null) {
@@ -77,6 +79,8 @@ final class Plan {
             samplePeriod = step.doubleValue();
         }
 
+        sampleZero = SampleZero.warning(block.name(), block, settings.keySet(), order, block.inputs(),
+                source.firstInputs(block.inputs().size()), "start the input at 0");
         List<String> columns = block.columns();
         double band = a.settlingBand;
         try {

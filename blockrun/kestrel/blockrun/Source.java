@@ -4,6 +4,7 @@ import kestrel.blocks.Block;
 
 import java.math.BigDecimal;
 import java.util.ArrayList;
+import java.util.Arrays;
 import java.util.List;
 import java.util.Map;
 
@@ -23,6 +24,11 @@ abstract class Source {
     }
 
     void close() {
+    }
+
+    /** The inputs of sample 0, where known before the run (count of them), else null. */
+    double[] firstInputs(int count) {
+        return null;
     }
 
     /** The grid start + k step for k = 0 .. count - 1, the inputs from a stimulus. */
@@ -57,6 +63,16 @@ abstract class Source {
         @Override
         long total() {
             return count;
+        }
+
+        @Override
+        double[] firstInputs(int inputs) {
+            if (count == 0) {
+                return null;
+            }
+            double[] first = new double[inputs];
+            stimulus.inputs(0, 0.0, first);
+            return first;
         }
     }
 
@@ -172,6 +188,12 @@ abstract class Source {
             }
             checkSpacing = true;
             return period;
+        }
+
+        /** The first row's inputs once the row is read ahead, which every user-code run does. */
+        @Override
+        double[] firstInputs(int inputs) {
+            return k == 0 && !ahead.isEmpty() ? Arrays.copyOfRange(ahead.get(0), 1, 1 + inputs) : null;
         }
 
         @Override

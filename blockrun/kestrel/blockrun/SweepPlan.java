@@ -1,5 +1,7 @@
 package kestrel.blockrun;
 
+import kestrel.blocks.Block;
+import kestrel.blocks.Parameter;
 import kestrel.control.Grid;
 import kestrel.control.ParameterOrder;
 import kestrel.control.StepMetrics;
@@ -7,7 +9,9 @@ import kestrel.control.Sweep;
 
 import java.io.PrintStream;
 import java.util.Arrays;
+import java.util.LinkedHashSet;
 import java.util.List;
+import java.util.Set;
 
 /**
  * What a sweep needs, derived from the command line and checked once: the grid of --sweep, the
@@ -35,11 +39,14 @@ final class SweepPlan {
     final int jobs;
     /** The command line, without any --sweep-cases, that the workers are started with. */
     final List<String> commandLine;
+    /** The {@link SampleZero} warning of the block whose values are given or swept, or null. */
+    final String sampleZero;
 
     private SweepPlan(Arguments a, Options options, PrintStream out, PrintStream err) {
         double band = a.settlingBand;
         LoopPlan loop = null;
         Plan plan = null;
+        double[][] openLoopSeries = null;
         if (BlockRun.LOOP.equals(a.block)) {
             loop = LoopPlan.of(a, options, out, err);
             sweepCase = Sweep.loop(loop.controller, loop.controllerSettings, loop.plant, loop.plantSettings, loop.order,
@@ -47,6 +54,7 @@ final class SweepPlan {
         } else {
             plan = Plan.of(a, options, out, err);
             double[][] series = series(plan.source, plan.block.inputs().size());
+            openLoopSeries = series;
             sweepCase = Sweep.openLoop(plan.block, plan.settings, plan.order, plan.samplePeriod, series[0],
                     Arrays.copyOfRange(series, 1, series.length), band);
         }
@@ -93,6 +101,34 @@ final class SweepPlan {
         allowNonfinite = a.allowNonfinite;
         jobs = a.jobs > 0 ? a.jobs : Runtime.getRuntime().availableProcessors();
         commandLine = a.commandLine;
+        sampleZero = loop != null ? loop.controllerAtSampleZero(given(loop.controllerSettings.keySet(), loop.controller))
+                : SampleZero.warning(plan.block.name(), plan.block, given(plan.settings.keySet(), plan.block), order,
+                        plan.block.inputs(), firstInputs(openLoopSeries), "start the input at 0");
+    }
+
+    /** The names given a value, by --set (or --controller-set) and by --sweep, for {@code block}. */
+    private Set<String> given(Set<String> set, Block<?> block) {
+        Set<String> names = new LinkedHashSet<>(set);
+        for (String swept : grid.names()) {
+            String bare = swept.startsWith("controller.") ? swept.substring("controller.".length()) : swept;
+            Parameter<?> parameter = block.parameter(bare);
+            if (!swept.startsWith("plant.") && parameter != null && parameter.hasSetter()) {
+                names.add(bare);
+            }
+        }
+        return names;
+    }
+
+    /** The inputs at sample 0 of an open-loop sweep's series (time first), or null. */
+    private static double[] firstInputs(double[][] series) {
+        if (series == null || series[0].length == 0) {
+            return null;
+        }
+        double[] first = new double[series.length - 1];
+        for (int i = 0; i < first.length; i++) {
+            first[i] = series[1 + i][0];
+        }
+        return first;
     }
 
     static SweepPlan of(Arguments arguments, Options options, PrintStream out, PrintStream err) {

@@ -52,6 +52,9 @@ final class SweepRun {
             Output.check(out);
             return 0;
         }
+        if (plan.sampleZero != null) {
+            err.println("blockrun: warning: " + plan.sampleZero);
+        }
         Output output = Output.open(plan.outputFile);
         boolean done = false;
         try {

@@ -1,5 +1,6 @@
 package kestrel.control;
 
+import java.math.BigDecimal;
 import java.util.ArrayList;
 import java.util.Arrays;
 import java.util.LinkedHashMap;
@@ -25,7 +26,9 @@ import java.util.Map;
  *   <li>{@code peak}, and {@code peak_time}: the time of the first sample at the peak, minus t0;
  *   <li>{@code settling_time}: the time of the first sample k ≥ k0 from which every sample lies
  *       within band·|y∞ − y0| of y∞, minus t0. The run has settled only when those samples are at
- *       least the last tenth of the samples from k0 on (rounded up) and at least two;
+ *       least the last tenth of the samples from k0 on (rounded up) and at least two.
+ *       Both are differences of two sample times, taken between the decimals the times stand
+ *       for and rounded once, so 3.8 − 0.1 is 3.7 (see {@link #since});
  *   <li>{@code steady_state}: y∞; {@code steady_state_error}: the reference at the last sample
  *       minus y∞;
  *   <li>{@code iae}, {@code ise}, {@code itae}: the sums over k ≥ k0, in sample order from 0.0,
@@ -206,7 +209,7 @@ public final class StepMetrics {
             }
         }
         set(values, "peak", y[peak]);
-        set(values, "peak_time", t[peak] - t0);
+        set(values, "peak_time", since(t[peak], t0));
         set(values, "overshoot_percent", 100.0 * Math.abs(y[peak] - yEnd) / Math.abs(travel));
 
         double halfWidth = band * Math.abs(travel);
@@ -216,13 +219,23 @@ public final class StepMetrics {
         }
         int needed = Math.max(2, (n - k0 + 9) / 10);
         if (n - settled >= needed) {
-            set(values, "settling_time", t[settled] - t0);
+            set(values, "settling_time", since(t[settled], t0));
         } else {
             undefined.put("the output stays within ±" + format(100.0 * band) + " % of |y∞ − y0| around y∞ only over "
                     + "the last " + (n - settled) + " samples, and settling needs the last " + needed,
                     List.of("settling_time"));
         }
         return null;
+    }
+
+    /**
+     * t − t0 as the difference of the two times' shortest decimals, rounded once to a double. A
+     * grid's time is its decimal rounded once, and that decimal is the double's shortest form, so
+     * this is the time a user reads off the grid (3.7 for 3.8 − 0.1, where the doubles' own
+     * difference is 3.6999999999999997).
+     */
+    static double since(double t, double t0) {
+        return BigDecimal.valueOf(t).subtract(BigDecimal.valueOf(t0)).doubleValue();
     }
 
     /** The interpolated time at which y, from k0 on, first reaches level in the given direction. */

@@ -44,6 +44,43 @@ class ControlTest {
     }
 
     /**
+     * In host order a user-code block computes sample 0 with its defaults: one warning when its
+     * input there is not 0 and values were given for it, naming the defaults in force and what to
+     * do; none where sample 0 is harmless. up.csv's first input is 1, zero.csv's 0.
+     */
+    @ParameterizedTest(name = "{0}")
+    @CsvSource(delimiter = '|', value = {
+        "single run | threeterm --set Kp=0.3 --set Kd=0 --param-order host --input-file up.csv"
+                + " | threeterm computed sample 0 with its defaults Kp=1000.0, Kd=0.001 (the values given apply"
+                + " from sample 1 on), and its input u is 1.0 there; start the input at 0",
+        "loop | loop --controller threeterm --plant runsum --controller-set Kp=0.3 --controller-set Ki=0.5"
+                + " --controller-set Kd=0 --param-order host --input-file up.csv --map r=u"
+                + " | the controller threeterm computed sample 0 with its defaults Kp=1000.0, Ki=0.001, Kd=0.001 (the"
+                + " values given apply from sample 1 on), and its input e is 1.0 there; start the set point r at 0",
+        "sweep, once for all cases | loop --controller threeterm --plant runsum --controller-set Kd=0"
+                + " --param-order host --input-file up.csv --map r=u --sweep Kp=0.1:0.4:0.1 --jobs 2"
+                + " | the controller threeterm computed sample 0 with its defaults Kd=0.001, Kp=1000.0 (the values"
+                + " given apply from sample 1 on), and its input e is 1.0 there; start the set point r at 0",
+        "input 0 at sample 0 | threeterm --set Kp=0.3 --set Kd=0 --param-order host --input-file zero.csv | ''",
+        "loop on the default step | loop --controller threeterm --plant runsum --controller-set Kd=0"
+                + " --param-order host | ''",
+        "init order | threeterm --set Kp=0.3 --set Kd=0.5 --param-order init --input-file up.csv | ''",
+        "no values given | threeterm --param-order host --input-file up.csv | ''",
+        "model block | runsum --set gain=2 --param-order host --input-file up.csv | ''"})
+    void hostOrderWarnsOfTheDefaultsAtSampleZero(String name, String args, String warning, @TempDir Path dir)
+            throws IOException {
+        Files.writeString(dir.resolve("up.csv"), "time,u\n0.0,1\n0.1,1\n0.2,1\n0.3,1\n");
+        Files.writeString(dir.resolve("zero.csv"), "time,u\n0.0,0\n0.1,1\n0.2,1\n0.3,1\n");
+        List<String> command = new ArrayList<>(List.of(args.split(" ")));
+        command.addAll(List.of("--output-file", "out.csv"));
+        Launcher.Result run = Launcher.run(dir, null, command);
+        assertEquals(0, run.exit(), run.err());
+        List<String> warnings = run.err().lines().filter(line -> line.contains("--param-order host:")).toList();
+        assertEquals(warning.isEmpty() ? List.of() : List.of("blockrun: warning: --param-order host: " + warning
+                + ", or use --param-order init"), warnings);
+    }
+
+    /**
      * Each side of a loop run on its own, on the loop's column of its input, with the same values
      * and order, gives the loop's column of its output, digit for digit.
      */

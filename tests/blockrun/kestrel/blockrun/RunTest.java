@@ -407,9 +407,12 @@ class RunTest {
             assertTrue(line.endsWith("; --param-order host (sample 0 with the defaults, the --set values from sample 1"
                     + " on) gives finite first samples; pass --allow-nonfinite to run anyway"), line);
         }
+        // Finite, and said to start from the defaults: the worked example's input is 1 at sample 0.
         Launcher.Result host = Launcher.run("threeterm", "--set", "Kd=0", "--param-order", "host");
         assertEquals(0, host.exit(), host.err());
-        assertEquals("", host.err());
+        assertEquals(List.of("blockrun: warning: --param-order host: threeterm computed sample 0 with its defaults"
+                + " Kd=0.001 (the values given apply from sample 1 on), and its input u is 1.0 there; start the input"
+                + " at 0, or use --param-order init"), host.errLines());
         assertFalse(host.out().contains("NaN"), host.out());
 
         Launcher.Result allowed = Launcher.run("threeterm", "--set", "Kd=-0", "--allow-nonfinite");

@@ -3,11 +3,13 @@ package kestrel.control;
 import static org.junit.jupiter.api.Assertions.assertEquals;
 import static org.junit.jupiter.api.Assertions.assertTrue;
 
+import java.math.BigDecimal;
 import java.util.List;
 import java.util.stream.IntStream;
 import java.util.stream.Stream;
 import org.junit.jupiter.api.Test;
 import org.junit.jupiter.params.ParameterizedTest;
+import org.junit.jupiter.params.provider.Arguments;
 import org.junit.jupiter.params.provider.MethodSource;
 
 /**
@@ -141,6 +143,37 @@ class StepMetricsTest {
         assertEquals("metric,value\nrise_time,3.0\novershoot_percent,0.0\npeak,1.0\npeak_time,3.0\n"
                 + "settling_time,3.0\nsteady_state,1.0\nsteady_state_error,0.0\niae,0.875\nise,0.328125\nitae,0.5\n",
                 r.csv());
+    }
+
+    @ParameterizedTest(name = "{0} - {1}")
+    @MethodSource("timeDifferences")
+    void timeSinceTheStepIsTheDifferenceOfTheDecimals(String t, String t0, double expected) {
+        assertEquals(expected, StepMetrics.since(Double.parseDouble(t), Double.parseDouble(t0)));
+    }
+
+    static Stream<Arguments> timeDifferences() {
+        return Stream.of(
+                // In doubles 3.6999999999999997, 1.2999999999999998, 0.30000000000000004 and
+                // 1.0000000003174137E-5; then a zero difference and an exponent form.
+                Arguments.of("3.8", "0.1", 3.7),
+                Arguments.of("1.4", "0.1", 1.3),
+                Arguments.of("0.2", "-0.1", 0.3),
+                Arguments.of("64.00002", "64.00001", 1e-5),
+                Arguments.of("0.1", "0.1", 0.0),
+                Arguments.of("1.0E-5", "0.0", 1e-5));
+    }
+
+    @Test
+    void peakAndSettlingTimesReadAsTheGridsDecimals() {
+        // A 0.1 grid of 61 samples, the step at k0 = 1 (t0 0.1). y is 1 up to the peak of 1.5 at
+        // t 1.4, rings outside the band, and is 1 from t 3.8 on: peak_time 1.3, settling_time 3.7.
+        double[] t = IntStream.range(0, 61).mapToDouble(k -> BigDecimal.valueOf(k, 1).doubleValue()).toArray();
+        double[] y = IntStream.range(0, 61)
+                .mapToDouble(k -> k == 0 ? 0 : k == 14 ? 1.5 : k > 14 && k < 38 ? (k % 2 == 0 ? 0.9 : 1.1) : 1)
+                .toArray();
+        StepMetrics.Result r = StepMetrics.of(t, step(61, 1, 0, 1), y, null, 0.1, 0.02);
+        assertEquals("peak_time 1.3", r.lines().get(3));
+        assertEquals("settling_time 3.7", r.lines().get(4));
     }
 
     @Test
