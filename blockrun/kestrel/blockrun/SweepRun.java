@@ -103,7 +103,7 @@ final class SweepRun {
         private static final long serialVersionUID = 1L;
 
         final long index;
-        final List<NonFinite.Finding> findings;
+        final transient List<NonFinite.Finding> findings;
 
         NonFiniteStart(long index, List<NonFinite.Finding> findings) {
             super(null, null, false, false);
