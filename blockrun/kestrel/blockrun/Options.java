@@ -456,7 +456,15 @@ final class Options {
 
     /** The worked examples' start times: the one most have, then the others, "0; slopeacc 19". */
     private static String exampleStarts() {
-        Map<String, List<String>> groups = byBlock(Blocks.all(), b -> b.exampleStartText());
+        // From the catalogue's grids, which builds no block: a short run builds only its own.
+        Map<String, List<String>> groups = new LinkedHashMap<>();
+        for (String name : Blocks.names()) {
+            String start = Blocks.exampleStartText(name);
+            if (!groups.containsKey(start)) {
+                groups.put(start, new ArrayList<>());
+            }
+            groups.get(start).add(name);
+        }
         String common = null;
         for (Map.Entry<String, List<String>> group : groups.entrySet()) {
             if (common == null || group.getValue().size() > groups.get(common).size()) {
