@@ -185,6 +185,7 @@ final class Options {
                             + " defaults: init, in force from sample 0 on, the init call included; host, as a"
                             + " host applies them: sample 0 computed with the defaults, the values set after it"
                             + " and in force from sample 1 on (default ${DEFAULT-VALUE})")
+                    .completionCandidates(OrderConverter.labels())
                     .setter(new Binding<ParameterOrder>() { void put(ParameterOrder v) { into.parameterOrder = v; } }));
             add(flag("run on where the first samples are NaN or infinite, which otherwise stops the run"
                     + " before it writes anything", "--allow-nonfinite")
@@ -237,6 +238,18 @@ final class Options {
     }
 
     static final class OrderConverter implements Converter<ParameterOrder> {
+        /**
+         * The orders' names as they are written, "host", not HOST. Given to picocli, they also
+         * spare it listing the enum's constants by reflection at every start.
+         */
+        static List<String> labels() {
+            List<String> labels = new ArrayList<>();
+            for (ParameterOrder order : ParameterOrder.values()) {
+                labels.add(order.label());
+            }
+            return labels;
+        }
+
         @Override
         public Class<ParameterOrder> type() {
             return ParameterOrder.class;
