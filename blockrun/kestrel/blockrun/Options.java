@@ -185,6 +185,7 @@ final class Options {
                             + " defaults: init, in force from sample 0 on, the init call included; host, as a"
                             + " host applies them: sample 0 computed with the defaults, the values set after it"
                             + " and in force from sample 1 on (default ${DEFAULT-VALUE})")
+                    .completionCandidates(OrderConverter.labels())
                     .setter(new Binding<ParameterOrder>() { void put(ParameterOrder v) { into.parameterOrder = v; } }));
             add(flag("run on where the first samples are NaN or infinite, which otherwise stops the run"
                     + " before it writes anything", "--allow-nonfinite")
@@ -237,6 +238,18 @@ final class Options {
     }
 
     static final class OrderConverter implements Converter<ParameterOrder> {
+        /**
+         * The orders' names as they are written, "host", not HOST. Given to picocli, they also
+         * spare it listing the enum's constants by reflection at every start.
+         */
+        static List<String> labels() {
+            List<String> labels = new ArrayList<>();
+            for (ParameterOrder order : ParameterOrder.values()) {
+                labels.add(order.label());
+            }
+            return labels;
+        }
+
         @Override
         public Class<ParameterOrder> type() {
             return ParameterOrder.class;
@@ -456,7 +469,15 @@ final class Options {
 
     /** The worked examples' start times: the one most have, then the others, "0; slopeacc 19". */
     private static String exampleStarts() {
-        Map<String, List<String>> groups = byBlock(Blocks.all(), b -> b.exampleStartText());
+        // From the catalogue's grids, which builds no block: a short run builds only its own.
+        Map<String, List<String>> groups = new LinkedHashMap<>();
+        for (String name : Blocks.names()) {
+            String start = Blocks.exampleStartText(name);
+            if (!groups.containsKey(start)) {
+                groups.put(start, new ArrayList<>());
+            }
+            groups.get(start).add(name);
+        }
         String common = null;
         for (Map.Entry<String, List<String>> group : groups.entrySet()) {
             if (common == null || group.getValue().size() > groups.get(common).size()) {

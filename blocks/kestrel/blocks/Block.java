@@ -418,7 +418,10 @@ public final class Block<T> {
                 }
             }
             // The readings name the parameters as they are now, loaded ones too.
-            readings.replaceAll(r -> new Reading(r.label(), find(r.parameter().name())));
+            for (int i = 0; i < readings.size(); i++) {
+                Reading reading = readings.get(i);
+                readings.set(i, new Reading(reading.label(), find(reading.parameter().name())));
+            }
             return new Block<>(this);
         }
     }

@@ -5,6 +5,7 @@ import kestrel.blocks.Setting;
 import kestrel.drive.Driver;
 import kestrel.drive.Trace;
 
+import java.util.ArrayList;
 import java.util.List;
 import java.util.Locale;
 import java.util.Map;
@@ -50,8 +51,10 @@ public enum ParameterOrder {
         Catalogue.checkParameters(block, settings.keySet());
         Driver driver = Driver.of(block, trace);
         boolean later = this == HOST && block.isUserCode() && !settings.isEmpty();
-        List<Setting> resolved = settings.entrySet().stream()
-                .map(setting -> new Setting(block.parameter(setting.getKey()), setting.getValue())).toList();
+        List<Setting> resolved = new ArrayList<>();
+        for (Map.Entry<String, Double> setting : settings.entrySet()) {
+            resolved.add(new Setting(block.parameter(setting.getKey()), setting.getValue()));
+        }
         driver.start(later ? List.of() : resolved, samplePeriod);
         return new Sampler(driver, later ? settings : Map.of(), trace);
     }

@@ -46,6 +46,20 @@ class OptionsTest {
         assertTrue(defaults > 0);
     }
 
+    /** The values an option offers, to the completion too, are values it takes. */
+    @Test
+    void eachOfferedValueIsAccepted() {
+        for (OptionSpec option : model().options()) {
+            if (option.completionCandidates() == null || option.arity().max() == 0) {
+                continue;
+            }
+            for (String value : option.completionCandidates()) {
+                CommandLine.ParseResult parsed = new CommandLine(model()).parseArgs(option.longestName(), value);
+                assertTrue(parsed.hasMatchedOption(option.longestName()), option.longestName() + " " + value);
+            }
+        }
+    }
+
     @ParameterizedTest(name = "{0}")
     @CsvSource(delimiter = '|', value = {
         "--help|Usage: blockrun [OPTIONS] [BLOCK]",
