@@ -11,11 +11,6 @@
 # Usage: cmake -DLIBRARY=... -DHEADER=... -DNM=... -DOBJDUMP=...
 #        [-DREFERENCE=... -DREFERENCE_NM=...] -P check_pe_library.cmake
 
-function(fail)
-  string(JOIN "" text ${ARGN})
-  message(FATAL_ERROR "${LIBRARY}: ${text}")
-endfunction()
-
 include(${CMAKE_CURRENT_LIST_DIR}/shape_rules.cmake)
 declared_natives(declared)
 

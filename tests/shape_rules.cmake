@@ -1,5 +1,11 @@
 # What the ELF and the PE shape checks (check_library.cmake, check_pe_library.cmake) hold a
-# library to alike. Each fails through the caller's fail().
+# library to alike, and how they fail.
+
+# fail(<text>...): stops the check with one line naming the library.
+function(fail)
+  string(JOIN "" text ${ARGN})
+  message(FATAL_ERROR "${LIBRARY}: ${text}")
+endfunction()
 
 # declared_natives(<variable>): the natives that HEADER (javac -h) declares, sorted.
 function(declared_natives variable)

@@ -126,7 +126,7 @@ public final class Grid {
         this.size = size;
     }
 
-    /** The grid of these {@code NAME=START:STOP:STEP} specifications, in their order. */
+    /** The grid of these axes, each {@code NAME=START:STOP:STEP}, in their order. */
     public static Grid parse(List<String> specs) {
         return new Grid(specs.stream().map(Axis::parse).toList());
     }

@@ -47,8 +47,8 @@ class GridTest {
         "Kp=0:1:0.3        | Kp=0:1:0.3: 1 is not a whole number of steps of 0.3 from 0",
         "Kp=1:0:0.5        | Kp=1:0:0.5: steps of 0.5 lead away from 0",
         "Kp=0:1e400:1e399  | Kp: 1E+400 is beyond the range of a double"})
-    void badAxesSayWhy(String spec, String message) {
-        assertEquals(message, assertThrows(IllegalArgumentException.class, () -> Grid.Axis.parse(spec)).getMessage());
+    void badAxesSayWhy(String text, String message) {
+        assertEquals(message, assertThrows(IllegalArgumentException.class, () -> Grid.Axis.parse(text)).getMessage());
     }
 
     @Test
@@ -73,8 +73,8 @@ class GridTest {
     @CsvSource(delimiter = '|', value = {"0/3 | shard 0/3: K must be from 1 to N", "4/3 | shard 4/3: K must be from 1 to N",
         "1/0 | shard 1/0: K must be from 1 to N", "2   | '2' is not K/N, two whole numbers",
         "a/b | 'a/b' is not K/N, two whole numbers"})
-    void badShardsSayWhy(String spec, String message) {
-        assertEquals(message, assertThrows(IllegalArgumentException.class, () -> Grid.Shard.parse(spec)).getMessage());
+    void badShardsSayWhy(String text, String message) {
+        assertEquals(message, assertThrows(IllegalArgumentException.class, () -> Grid.Shard.parse(text)).getMessage());
     }
 
     @Test
